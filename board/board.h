@@ -1,0 +1,203 @@
+// Board: squares, pieces, bitboards, the position record, FEN, hash keys,
+// making and unmaking moves.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "board/cpu.h"
+
+// Fields shared between threads without a lock are read and written as
+// single indivisible accesses.
+template <typename T> inline T AtomicLoad(T &field) {
+  return std::atomic_ref<T>(field).load(std::memory_order_acquire);
+}
+template <typename T, typename V> inline void AtomicStore(T &field, V value) {
+  std::atomic_ref<T>(field).store((T)value, std::memory_order_release);
+}
+
+typedef uint64_t BITBOARD;
+typedef uint16_t MOVE;  // bits 0-5 to, 8-13 from, 0x40 =Q, 0x80 =N, 0x4000 =B, 0x8000 =R
+
+// Squares 0..63 with a1 = 0, h1 = 7, a8 = 56; 64 = no square.
+enum { NO_SQ = 64 };
+enum { WHITE = 0, BLACK = 1 };
+enum { NONE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+
+// Move words.
+enum : MOVE {
+  PROMO_Q = 0x40, PROMO_N = 0x80, PROMO_B = 0x4000, PROMO_R = 0x8000,
+  PROMO_MASK = 0xC0C0, END_OF_LIST = 65535
+};
+inline int MoveFrom(MOVE m) { return (m >> 8) & 63; }
+inline int MoveTo(MOVE m) { return m & 63; }
+// The piece type a promotion move creates, 0 for other moves.
+inline int PromoType(MOVE m) {
+  return (m & PROMO_Q) ? QUEEN : (m & PROMO_N) ? KNIGHT : (m & PROMO_B) ? BISHOP : (m & PROMO_R) ? ROOK : 0;
+}
+
+inline int File(int sq) { return sq & 7; }
+inline int Rank(int sq) { return sq >> 3; }
+inline int PieceColour(int code) { return (code >> 3) & 1; }
+inline int PieceType(int code) { return code & 7; }
+
+extern const char *const tbl[64];      // square names "a1" .. "h8"
+extern const char wchar[];             // " PNBRQK"
+extern const char bchar[];             // " pnbrqk"
+extern const int pawn_dir[2];          // +8, -8
+extern const int flip_sq[2];           // 0, 56: square ^ flip_sq[c] mirrors ranks for black
+extern const int init_king_sq[2];      // e1, e8
+extern const uint16_t npv[8];          // non-pawn material units by type
+extern const uint32_t msig[8];         // material signature increments, 4 bits per type
+extern const uint8_t csbits[64];       // castling rights lost by a move from or to a square
+extern const char fen_opn[];
+
+// One move of the record: a list entry of the generators.
+struct MOVE_ENTRY {
+  MOVE move;
+  uint8_t piece;   // code on the origin square
+  uint8_t victim;  // code on the destination when generated (0: quiet, castling, en passant)
+  uint8_t score;   // ordering score, filled by the move picker
+  uint8_t flags;   // per-move flags of the search
+};
+
+// One entry per move made; entry i holds the state before move i.
+struct UNDO_ENTRY {
+  MOVE move;          // 0 for a null move
+  uint8_t captured;   // type captured on the destination, 0 also for en passant
+  uint8_t ep_sq;
+  uint8_t fifty;
+  uint8_t castle;
+  BITBOARD hash;
+  BITBOARD pawn_hash;
+};
+
+// Room on the undo stack. A game keeps UNDO_RESERVE entries free for the
+// deepest search path, so game moves stop at MAX_GAME_MOVES.
+enum { UNDO_SIZE = 800, UNDO_RESERVE = 80, MAX_GAME_MOVES = UNDO_SIZE - UNDO_RESERVE };
+// A piece list holds up to ten squares (two knights plus eight promoted
+// pawns) and its terminator.
+enum { PLIST_SIZE = 12 };
+
+struct PLY_RECORD;
+
+struct POSITION {
+  uint8_t board[64];                  // piece code per square, 0 empty
+  uint8_t plist[2][8][PLIST_SIZE];    // [colour][type] squares in insertion order, ended by 64
+  BITBOARD bb[2][8];                  // [colour][0] all pieces, [colour][type] one type
+  uint8_t stm;
+  uint8_t castle;                     // 1 K, 2 Q, 4 k, 8 q
+  uint8_t ep_sq;                      // 64 none
+  uint8_t fifty;
+  uint32_t mtl_sig[2];
+  uint16_t mtl_npv[2];
+  BITBOARD hash;
+  BITBOARD pawn_hash;
+  MOVE last_move;
+  int16_t undo_count;
+  int16_t ply;                        // 1 after set-up, indexes ply_stack
+  UNDO_ENTRY *undo;
+  PLY_RECORD *ply_stack;
+  uint8_t thread_index;
+};
+
+inline BITBOARD Occupied(const POSITION *p) { return p->bb[0][0] | p->bb[1][0]; }
+inline int KingSq(const POSITION *p, int colour) { return p->plist[colour][KING][0]; }
+
+// ---------------------------------------------------------------- bitboards
+extern uint8_t tLSB[64];
+extern uint8_t tMSB[32];
+extern uint8_t bitcnt[256];
+
+extern BITBOARD BB_North[8];            // [rank] squares on ranks above
+extern BITBOARD BB_South[8];            // [rank] squares on ranks below
+extern BITBOARD BB_AdjacentFiles[8];    // [file] the files beside it
+extern BITBOARD BB_AdjacentSquares[64]; // west and east neighbours
+extern BITBOARD BB_PawnSpan[2][64];     // [colour][sq] own and adjacent files ahead
+extern BITBOARD BB_PawnRays[2][64];     // [colour][sq] squares a pawn there attacks
+extern BITBOARD BB_KnightRays[64];
+extern BITBOARD BB_KingRays[64];
+extern BITBOARD BB_RayN[64], BB_RayS[64], BB_RayE[64], BB_RayW[64];
+extern BITBOARD BB_RayNE[64], BB_RayNW[64], BB_RaySE[64], BB_RaySW[64];
+extern BITBOARD BB_RookRays[64];
+extern BITBOARD BB_BishopRays[64];
+extern BITBOARD BB_Between[64][64];     // [from][to] squares strictly between on a line
+extern const BITBOARD BB_r7[2];         // [colour] the rank a pawn promotes from
+
+inline BITBOARD Bit(int sq) { return (BITBOARD)1 << sq; }
+
+// Table forms: one multiply and one load per scan.
+inline int GetLSB_Table(BITBOARD b) {
+  BITBOARD f = b ^ (b - 1);
+  uint32_t folded = (uint32_t)f ^ (uint32_t)(f >> 32);
+  return tLSB[(uint32_t)(folded * 0x783A9B23u) >> 26];
+}
+inline int GetMSB_Table(BITBOARD b) {
+  uint32_t x;
+  int base;
+  if (b > 0xFFFFFFFFull) { x = (uint32_t)(b >> 32); base = 63; }
+  else { x = (uint32_t)b; base = 31; }
+  x |= x >> 1; x |= x >> 2; x |= x >> 4; x |= x >> 8; x |= x >> 16;
+  return base - tMSB[(uint32_t)((x + 1) * 0x076BE629u) >> 27];
+}
+inline int CountBits_Table(BITBOARD b) {
+  uint32_t lo = (uint32_t)b, hi = (uint32_t)(b >> 32);
+  int n = 0;
+  if (lo) n += bitcnt[lo & 255] + bitcnt[(lo >> 8) & 255] + bitcnt[(lo >> 16) & 255] + bitcnt[lo >> 24];
+  if (hi) n += bitcnt[hi & 255] + bitcnt[(hi >> 8) & 255] + bitcnt[(hi >> 16) & 255] + bitcnt[hi >> 24];
+  return n;
+}
+
+// Processor forms: BSF, BSR and POPCNT.
+CPU_HW_TARGET inline int GetLSB_Hw(BITBOARD b) { return __builtin_ctzll(b); }
+CPU_HW_TARGET inline int GetMSB_Hw(BITBOARD b) { return 63 - __builtin_clzll(b); }
+CPU_HW_TARGET inline int CountBits_Hw(BITBOARD b) { return __builtin_popcountll(b); }
+
+inline int GetLSB(BITBOARD b) { return CPU_HARDWARE_BITOPS ? GetLSB_Hw(b) : GetLSB_Table(b); }
+inline int GetMSB(BITBOARD b) { return CPU_HARDWARE_BITOPS ? GetMSB_Hw(b) : GetMSB_Table(b); }
+inline int CountBits(BITBOARD b) { return CPU_HARDWARE_BITOPS ? CountBits_Hw(b) : CountBits_Table(b); }
+inline int PopLSB(BITBOARD *b) {
+  int sq = GetLSB(*b);
+  *b &= *b - 1;
+  return sq;
+}
+
+void InitializeBitboards();
+BITBOARD GenAttacksR(int sq, BITBOARD occupied);
+BITBOARD GenAttacksB(int sq, BITBOARD occupied);
+
+// ---------------------------------------------------------------- position
+void ClearBoard(POSITION *p);
+// Sets the position up from FEN or EPD text. Returns 1, or 0 with the
+// position unchanged when the text describes no position the record can
+// hold; SetupError() then says why in one line.
+int SetPosition(POSITION *p, const char *text);
+const char *SetupError();
+void AddPiece(POSITION *p, int colour, int type, int sq);
+void RemovePiece(POSITION *p, int sq);
+void MakeEPD(const POSITION *p, char *out);
+// Recomputes everything derived from the board from scratch; returns 0 and
+// names the first broken invariant in *what when the record disagrees.
+int CheckPosition(const POSITION *p, const char **what);
+
+// ---------------------------------------------------------------- hash keys
+extern BITBOARD rtable[1024];   // [code * 64 + square]
+extern BITBOARD rtable2[66];    // [castle 0..15] and [ep_sq 16..23, 40..47, 64]
+extern const BITBOARD stmh[2];  // side to move: 0, all ones
+extern uint32_t seed;           // key generator state, starts at 54321
+
+void DrawHashKeys();
+void SetHash(POSITION *p);
+inline BITBOARD GetFullHash(const POSITION *p) {
+  return p->hash ^ rtable2[p->castle] ^ rtable2[p->ep_sq] ^ stmh[p->stm];
+}
+inline void UpdateHash(POSITION *p, int colour, int type, int sq) {
+  BITBOARD k = rtable[(colour * 8 + type) * 64 + sq];
+  p->hash ^= k;
+  if (type == PAWN) p->pawn_hash ^= k;
+}
+
+// ---------------------------------------------------------------- moves
+void MakeMove(POSITION *p, MOVE m);
+void UnmakeMove(POSITION *p);
+void MakeNullMove(POSITION *p);
+void UnmakeNullMove(POSITION *p);
+void TraceMove(POSITION *p, MOVE m);

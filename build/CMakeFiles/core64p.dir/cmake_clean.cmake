@@ -1,0 +1,41 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/core64p.dir/board/bitboard.cpp.o"
+  "CMakeFiles/core64p.dir/board/bitboard.cpp.o.d"
+  "CMakeFiles/core64p.dir/board/hash.cpp.o"
+  "CMakeFiles/core64p.dir/board/hash.cpp.o.d"
+  "CMakeFiles/core64p.dir/board/makemove.cpp.o"
+  "CMakeFiles/core64p.dir/board/makemove.cpp.o.d"
+  "CMakeFiles/core64p.dir/board/position.cpp.o"
+  "CMakeFiles/core64p.dir/board/position.cpp.o.d"
+  "CMakeFiles/core64p.dir/frontend/console.cpp.o"
+  "CMakeFiles/core64p.dir/frontend/console.cpp.o.d"
+  "CMakeFiles/core64p.dir/frontend/display.cpp.o"
+  "CMakeFiles/core64p.dir/frontend/display.cpp.o.d"
+  "CMakeFiles/core64p.dir/frontend/input.cpp.o"
+  "CMakeFiles/core64p.dir/frontend/input.cpp.o.d"
+  "CMakeFiles/core64p.dir/frontend/notation.cpp.o"
+  "CMakeFiles/core64p.dir/frontend/notation.cpp.o.d"
+  "CMakeFiles/core64p.dir/frontend/startup.cpp.o"
+  "CMakeFiles/core64p.dir/frontend/startup.cpp.o.d"
+  "CMakeFiles/core64p.dir/frontend/uci.cpp.o"
+  "CMakeFiles/core64p.dir/frontend/uci.cpp.o.d"
+  "CMakeFiles/core64p.dir/movegen/attacks.cpp.o"
+  "CMakeFiles/core64p.dir/movegen/attacks.cpp.o.d"
+  "CMakeFiles/core64p.dir/movegen/generate.cpp.o"
+  "CMakeFiles/core64p.dir/movegen/generate.cpp.o.d"
+  "CMakeFiles/core64p.dir/movegen/perft.cpp.o"
+  "CMakeFiles/core64p.dir/movegen/perft.cpp.o.d"
+  "CMakeFiles/core64p.dir/movegen/see.cpp.o"
+  "CMakeFiles/core64p.dir/movegen/see.cpp.o.d"
+  "CMakeFiles/core64p.dir/platform/posix.cpp.o"
+  "CMakeFiles/core64p.dir/platform/posix.cpp.o.d"
+  "CMakeFiles/core64p.dir/platform/windows.cpp.o"
+  "CMakeFiles/core64p.dir/platform/windows.cpp.o.d"
+  "CMakeFiles/core64p.dir/search/records.cpp.o"
+  "CMakeFiles/core64p.dir/search/records.cpp.o.d"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/core64p.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

@@ -1,0 +1,2 @@
+# Empty dependencies file for engine64-popcnt.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,188 @@
+// The console command language.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "platform/platform.h"
+#include "search/search.h"
+
+enum { MAX_WORDS = 8, WORD_SIZE = 128 };
+
+static POSITION *MainPosition() { return &ThreadData[0]->position; }
+
+// Asks a running search to end and waits until every search thread is idle.
+void StopSearchAndWait() {
+  AtomicStore(PBlock.stop_search, 2);
+  for (;;) {
+    bool busy = false;
+    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
+      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
+    if (!busy) return;
+    SleepMs(1);
+  }
+}
+
+int PlayGameMove(MOVE m) {
+  POSITION *p = MainPosition();
+  if (p->undo_count >= MAX_GAME_MOVES) {
+    ShowMessageF("game too long: no room for more than %d moves", (int)MAX_GAME_MOVES);
+    return 0;
+  }
+  MakeMove(p, m);
+  // Game moves are not search plies: the ply records stay at the root.
+  p->ply = 1;
+  return 1;
+}
+
+int SetGamePosition(const char *text) {
+  if (SetPosition(MainPosition(), text)) return 1;
+  if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
+  else ShowMessageF("position refused: %s", SetupError());
+  return 0;
+}
+
+static void ShowPosition() { ShowBoard(MainPosition()); }
+
+// "get": the first line of test.epd that carries the id.
+static void GetTestPosition(const char *id) {
+  AtomicStore(PBlock.stop_search, 2);
+  FILE *f = fopen("test.epd", "r");
+  if (!f) {
+    ShowMessage("");
+    return;
+  }
+  char wanted[160], line[256], found[256] = "";
+  snprintf(wanted, sizeof wanted, "id \"%s\"", id);
+  while (fgets(line, sizeof line, f)) {
+    if (line[0] == ' ' || line[0] == ';') continue;
+    if (strstr(line, wanted)) {
+      strcpy(found, line);
+      break;
+    }
+  }
+  fclose(f);
+  found[strcspn(found, "\r\n")] = 0;
+  ShowMessage(found);
+  if (strlen(found) > 8) SetGamePosition(found);
+  ShowPosition();
+}
+
+static void Level(const char *moves, const char *time, const char *inc) {
+  PBlock.level_moves = (uint8_t)atoi(moves);
+  double seconds;
+  const char *colon = strchr(time, ':');
+  if (colon) seconds = atof(time) * 60 + atof(colon + 1);
+  else seconds = atof(time);
+  PBlock.level_time = seconds;
+  PBlock.clock[0] = PBlock.clock[1] = seconds;
+  PBlock.increment = atof(inc);
+  ShowMessageF("set level to %d moves in %0.2f seconds, inc %0.2f", atoi(moves), seconds, PBlock.increment);
+}
+
+static void PerftCommand(const char *arg) {
+  StopSearchAndWait();
+  int depth = atoi(arg);
+  if (depth > 20) depth = 20;
+  if (depth < 0) depth = 0;
+  InitSearch();
+  start = MonotonicSeconds();
+  PBlock.elapsed = 0;
+  THREAD_BLOCK *block = ThreadData[0];
+  // Depth 0 counts the root itself: one leaf, nothing searched.
+  if (depth == 0) block->nodes = 1;
+  else Perft(block, block->position.stm, 1, depth);
+  GetElapsedTime();
+  double nodes = (double)block->nodes;
+  ShowMessageF("visited %0.0f nodes in %0.3f seconds, nps= %0.0f", nodes, PBlock.elapsed,
+               nodes / (PBlock.elapsed + 0.001));
+}
+
+static void SwapCommand() {
+  POSITION *p = MainPosition();
+  for (int sq = 0; sq < 64; sq++) {
+    if (!p->board[sq]) continue;
+    int score = swapoff1(p, PieceColour(p->board[sq]) ^ 1, NO_SQ, sq, Occupied(p));
+    if (score) PrintF("sq= %s, swap= %d\n", tbl[sq], score);
+  }
+}
+
+static void MoveCommand(const char *text) {
+  char buffer[WORD_SIZE + 2];
+  snprintf(buffer, sizeof buffer, "%s", text);
+  MOVE m;
+  if (!IsValidMove(buffer, &m)) return;
+  StopSearchAndWait();
+  POSITION *p = MainPosition();
+  int number = p->undo_count / 2 + 1;
+  if (!PlayGameMove(m)) return;
+  ShowMessageF("%d. move %s", number, buffer);
+  ShowPosition();
+}
+
+void ConsoleCommand(char *line) {
+  char words[MAX_WORDS][WORD_SIZE];
+  int count = 0;
+  for (auto &w : words) w[0] = 0;
+  for (const char *s = line; *s && count < MAX_WORDS;) {
+    if (*s == ' ') { s++; continue; }
+    int n = 0;
+    while (*s && *s != ' ') {
+      if (n < WORD_SIZE - 1) words[count][n++] = *s;
+      s++;
+    }
+    words[count++][n] = 0;
+  }
+  const char *cmd = words[0], *a1 = words[1], *a2 = words[2], *a3 = words[3];
+
+  if (!strcmp(cmd, "new")) {
+    AtomicStore(PBlock.stop_search, 2);
+    SetGamePosition(fen_opn);
+    computer = 2;
+    PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
+    ShowPosition();
+  } else if (!strcmp(cmd, "fen")) {
+    AtomicStore(PBlock.stop_search, 2);
+    SetGamePosition(strlen(line) > 4 ? line + 4 : "");
+    ShowPosition();
+  } else if (!strcmp(cmd, "force")) {
+    AtomicStore(PBlock.stop_search, 2);
+    computer = 2;
+  } else if (!strcmp(cmd, "quit")) {
+    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.quit, 1);
+  } else if (!strcmp(cmd, ".")) {
+    AtomicStore(PBlock.stop_search, 2);
+  } else if (!strcmp(cmd, "bd")) {
+    ShowPosition();
+  } else if (!strcmp(cmd, "level")) {
+    Level(a1, a2, a3);
+  } else if (!strcmp(cmd, "depth") || !strcmp(cmd, "sd")) {
+    int depth = atoi(a1);
+    PBlock.max_depth = (int8_t)(depth > 66 ? 66 : depth < 0 ? 0 : depth);
+  } else if (!strcmp(cmd, "time")) {
+    if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(a1);
+  } else if (!strcmp(cmd, "ponder")) {
+    PBlock.ponder = (int16_t)atoi(a1);
+  } else if (!strcmp(cmd, "get")) {
+    GetTestPosition(a1);
+  } else if (!strcmp(cmd, "noise")) {
+    PBlock.noise = atof(a1);
+  } else if (!strcmp(cmd, "hash")) {
+    PBlock.hash_use = (uint8_t)atoi(a1);
+  } else if (!strcmp(cmd, "trace")) {
+    PBlock.trace = (int16_t)atoi(a1);
+  } else if (!strcmp(cmd, "debug")) {
+    PBlock.debug = (int16_t)atoi(a1);
+  } else if (strstr(cmd, "multipv")) {
+    PBlock.multipv = (int16_t)atoi(a1);
+  } else if (!strcmp(cmd, "perft")) {
+    PerftCommand(a1);
+  } else if (!strcmp(cmd, "swap")) {
+    SwapCommand();
+  } else if (!strcmp(cmd, "move")) {
+    MoveCommand(a1);
+  } else {
+    MoveCommand(cmd);
+  }
+}

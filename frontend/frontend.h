@@ -1,0 +1,103 @@
+// Front end: the program-control record, start-up, input and output, the
+// command languages, move notation and the board display.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include "board/board.h"
+
+enum { PROTOCOL_CONSOLE = 0, PROTOCOL_UCI = 2 };
+enum { SEARCH_NONE = 0, SEARCH_THINK = 1, SEARCH_PONDER = 2, SEARCH_ANALYSE = 3 };
+
+// The one control record every subsystem shares. Fields that cross threads
+// without a lock (stop_search, quit, search_mode) are accessed through
+// AtomicLoad/AtomicStore.
+struct PROGRAM_BLOCK {
+  int8_t num_threads;
+  uint8_t quit;
+  int8_t best_depth;
+  int16_t best_score;
+  uint8_t stop_search;     // 0 runs; 1 normal end, 2 command, 3 no legal move, 99 pool ends
+  int8_t max_depth;
+  int64_t node_limit;
+  uint8_t level_moves;
+  double level_time;
+  double increment;
+  double clock[2];
+  int16_t moves_to_go;
+  double elapsed;
+  double comm_overhead;
+  uint8_t search_mode;
+  uint8_t search_request;
+  uint8_t own_book;
+  int16_t book_random;
+  uint8_t hash_use;
+  int16_t ponder;
+  int16_t hash_mb;
+  double hash_fill;
+  double noise;
+  int16_t logging;
+  int16_t trace;
+  int16_t debug;
+  int16_t multipv;
+  MOVE pv[70];
+  char epd_file[140];
+  char match_file[140];
+  char book_file[140];
+  int16_t protocol;
+  // Published search results.
+  int8_t last_depth;
+  int16_t depth_score[70];
+  MOVE depth_move[70];
+  int8_t change_depth;
+  int8_t easy_move;
+};
+
+extern PROGRAM_BLOCK PBlock;
+extern FILE *fdlog;
+extern const char logfile[];
+extern const char version[];
+extern int uci_extra;
+extern int selfplay;
+extern int computer;
+extern double start;
+extern int wTimerRes;
+
+// Batch tools chosen by the switches.
+extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;
+
+// Start-up defaults of PBlock, and reading the switches.
+void SetDefaults();
+void ReadSwitches(int argc, char **argv);
+
+// Input and output.
+void UserInput();
+void ShowMessage(const char *text);
+void LogMessage(const char *text);
+// printf-style forms of ShowMessage, LogMessage and plain standard output.
+void ShowMessageF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void LogMessageF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void PrintF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+char *GetWord(const char *text);
+char *NextWord(const char *text);
+
+// Command languages.
+void UciCommand(char *line);
+void ConsoleCommand(char *line);
+// Sets the game position up from text; a refusal is reported in the
+// current language and leaves the position as it was.
+int SetGamePosition(const char *text);
+// Asks a running search to end and waits until every search thread is idle.
+void StopSearchAndWait();
+// Plays a game move on the main position when the undo stack has room for
+// it and the deepest search; otherwise says so and returns 0.
+int PlayGameMove(MOVE m);
+
+// Notation.
+char *MoveToStr(MOVE m, char *buffer);
+char *MoveToStrNonNull(MOVE m, char *buffer);
+void GenMoveStrings(POSITION *p, MOVE m, char *coord, char *san, char *file_form, char *rank_form);
+int IsValidMove(char *text, MOVE *move);
+
+// Display.
+char BoardChar(const POSITION *p, int sq);
+void ShowBoard(const POSITION *p);

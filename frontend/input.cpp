@@ -1,0 +1,193 @@
+// Non-blocking command input, output lines and the log, word splitting.
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+
+// Lines are collected without a fixed limit up to MAX_LINE characters (a
+// "position" line of a long game runs to many thousands); a longer line is
+// dropped whole, never cut into pieces that would run as other commands.
+enum { READ_CHUNK = 4095, MAX_LINE = 1 << 20 };
+
+struct GROWING_TEXT {
+  char *text;
+  int length;
+  int capacity;
+};
+
+static void Append(GROWING_TEXT *g, const char *bytes, int n) {
+  if (g->length + n + 1 > g->capacity) {
+    int capacity = g->capacity ? g->capacity : 4096;
+    while (g->length + n + 1 > capacity) capacity *= 2;
+    char *grown = (char *)realloc(g->text, (size_t)capacity);
+    if (!grown) exit(1);
+    g->text = grown;
+    g->capacity = capacity;
+  }
+  memcpy(g->text + g->length, bytes, (size_t)n);
+  g->length += n;
+  g->text[g->length] = 0;
+}
+
+static GROWING_TEXT inbuf;        // complete lines, each ended by '@'
+static GROWING_TEXT partial;      // the start of a line whose end has not arrived
+static GROWING_TEXT command;      // the line being executed
+static bool overlong = false;     // the current partial line is being dropped
+static bool input_ended = false;  // standard input is closed: finish what is buffered, then quit
+
+// A line feed or NUL ends a line; empty lines are dropped.
+static void TakeBytes(const char *bytes, int n) {
+  for (int i = 0; i < n; i++) {
+    char ch = bytes[i];
+    if (ch == '\n' || ch == 0) {
+      if (overlong) ShowMessage("input line too long, ignored");
+      else if (partial.length) {
+        Append(&partial, "@", 1);
+        Append(&inbuf, partial.text, partial.length);
+      }
+      partial.length = 0;
+      overlong = false;
+      continue;
+    }
+    if (overlong) continue;
+    if (partial.length >= MAX_LINE) {
+      overlong = true;
+      partial.length = 0;
+      continue;
+    }
+    Append(&partial, &ch, 1);
+  }
+}
+
+static void ReadWaitingInput() {
+  static bool first = true;
+  if (first) {
+    first = false;
+    if (!InputIsPipe()) InputConsoleSetup();
+  }
+  if (input_ended) return;
+  int waiting = InputWaiting();
+  if (waiting == 0) return;
+  char bytes[READ_CHUNK];
+  int n = (waiting == INPUT_END) ? INPUT_END : InputRead(bytes, READ_CHUNK);
+  if (n > 0) {
+    TakeBytes(bytes, n);
+  } else if (n == INPUT_END) {
+    // A last line without its line end still counts.
+    char end = '\n';
+    TakeBytes(&end, 1);
+    input_ended = true;
+  }
+}
+
+void UserInput() {
+  ReadWaitingInput();
+  char *at = inbuf.text ? strchr(inbuf.text, '@') : nullptr;
+  if (!at) {
+    if (input_ended) {
+      // The interface has gone: stop and end as after "quit".
+      AtomicStore(PBlock.stop_search, 2);
+      AtomicStore(PBlock.quit, 1);
+    }
+    return;
+  }
+  int n = (int)(at - inbuf.text);
+  command.length = 0;
+  Append(&command, inbuf.text, n);
+  memmove(inbuf.text, at + 1, (size_t)(inbuf.length - n - 1) + 1);
+  inbuf.length -= n + 1;
+  command.text[strcspn(command.text, "\r\n")] = 0;
+
+  if (PBlock.protocol == PROTOCOL_UCI || !strcmp(command.text, "uci")) {
+    if (!command.text[0]) return;
+    if (PBlock.logging) ShowMessageF("CMD: %s", command.text);
+    UciCommand(command.text);
+  } else if (command.text[0]) {
+    ConsoleCommand(command.text);
+  }
+}
+
+// One write and one flush per line, so lines of different threads do not
+// mix inside a line.
+static void WriteLine(FILE *out, const char *text) {
+  size_t n = strlen(text);
+  char small[1024];
+  char *line = n + 2 <= sizeof small ? small : (char *)malloc(n + 2);
+  if (!line) return;
+  memcpy(line, text, n);
+  line[n] = '\n';
+  fwrite(line, 1, n + 1, out);
+  fflush(out);
+  if (line != small) free(line);
+}
+
+void ShowMessage(const char *text) {
+  WriteLine(stdout, text);
+  if (PBlock.logging && fdlog) WriteLine(fdlog, text);
+}
+
+void LogMessage(const char *text) {
+  if (fdlog) WriteLine(fdlog, text);
+}
+
+void ShowMessageF(const char *format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ShowMessage(text);
+}
+
+void LogMessageF(const char *format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  LogMessage(text);
+}
+
+void PrintF(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stdout, format, args);
+  va_end(args);
+  fflush(stdout);
+}
+
+char *GetWord(const char *text) {
+  static char word[129];
+  while (*text == ' ') text++;
+  int n = 0;
+  while (n < 128 && text[n] && text[n] != '\n' && text[n] != '\r' && text[n] != ' ') {
+    word[n] = text[n];
+    n++;
+  }
+  word[n] = 0;
+  return word;
+}
+
+// Tokens of game text: brackets stand alone; control characters and bytes
+// above 127 are dropped from a token without ending it.
+char *NextWord(const char *text) {
+  static const char *cursor = nullptr;
+  static char token[256];
+  if (text) cursor = text;
+  if (!cursor) return nullptr;
+  while (*cursor == ' ') cursor++;
+  if (!*cursor) return nullptr;
+  if (strchr("{}()", *cursor)) {
+    token[0] = *cursor++;
+    token[1] = 0;
+    return token;
+  }
+  int n = 0;
+  while (*cursor && *cursor != ' ' && !strchr("{}()", *cursor)) {
+    unsigned char ch = (unsigned char)*cursor++;
+    if (ch >= 32 && ch < 128 && n < 255) token[n++] = (char)ch;
+  }
+  token[n] = 0;
+  return token;
+}

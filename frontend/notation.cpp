@@ -1,0 +1,166 @@
+// Move notation: coordinate text out, four readable texts per move, and
+// reading a typed move against the legal moves of the game position.
+#include <cstdio>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+char *MoveToStrNonNull(MOVE m, char *buffer) {
+  char *o = buffer;
+  const char *from = tbl[MoveFrom(m)], *to = tbl[MoveTo(m)];
+  *o++ = from[0]; *o++ = from[1]; *o++ = to[0]; *o++ = to[1];
+  int promo = PromoType(m);
+  if (promo) {
+    if (PBlock.protocol == PROTOCOL_UCI) {
+      *o++ = bchar[promo];
+    } else {
+      *o++ = '=';
+      *o++ = wchar[promo];
+    }
+  }
+  *o = 0;
+  return buffer;
+}
+
+char *MoveToStr(MOVE m, char *buffer) {
+  if (!m) {
+    strcpy(buffer, "null");
+    return buffer;
+  }
+  return MoveToStrNonNull(m, buffer);
+}
+
+// Whether another piece of the mover's kind (not the one on from) reaches
+// to; pinned pieces count.
+static BITBOARD OtherAttackers(const POSITION *p, int type, int from, int to) {
+  BITBOARD others = p->bb[p->stm][type] & ~Bit(from), occupied = Occupied(p), found = 0;
+  while (others) {
+    int s = PopLSB(&others);
+    bool reaches;
+    if (type == KNIGHT) reaches = BB_KnightRays[to] & Bit(s);
+    else if (type == KING) reaches = BB_KingRays[to] & Bit(s);
+    else {
+      BITBOARD lines = 0;
+      if (type == BISHOP || type == QUEEN) lines |= BB_BishopRays[to];
+      if (type == ROOK || type == QUEEN) lines |= BB_RookRays[to];
+      reaches = (lines & Bit(s)) && !(BB_Between[s][to] & occupied);
+    }
+    if (reaches) found |= Bit(s);
+  }
+  return found;
+}
+
+void GenMoveStrings(POSITION *p, MOVE m, char *coord, char *san, char *file_form, char *rank_form) {
+  MoveToStr(m, coord);
+  san[0] = file_form[0] = rank_form[0] = 0;
+  if (!m) return;
+  int from = MoveFrom(m), to = MoveTo(m);
+  int type = PieceType(p->board[from]);
+  bool capture = p->board[to] != 0;
+
+  if (type == PAWN) {
+    char suffix[3] = "";
+    int promo = PromoType(m);
+    if (promo) {
+      suffix[0] = '=';
+      suffix[1] = wchar[promo];
+      suffix[2] = 0;
+      coord[4] = 0;
+    }
+    if (capture || to == p->ep_sq) {
+      strcpy(san, coord);
+      san[1] = 'x';
+      file_form[0] = tbl[from][0];
+      file_form[1] = tbl[to][0];
+      file_form[2] = 0;
+    } else {
+      strcpy(san, tbl[to]);
+    }
+    strcat(coord, suffix);
+    strcat(san, suffix);
+    strcat(file_form, suffix);
+  } else if (type == KING && (to == from + 2 || to == from - 2)) {
+    bool right = to == from + 2;
+    strcpy(san, right ? "o-o" : "o-o-o");
+    strcpy(file_form, right ? "O-O" : "O-O-O");
+    strcpy(rank_form, right ? "0-0" : "0-0-0");
+  } else {
+    char letter = wchar[type];
+    snprintf(file_form, 16, "%c%c", letter, tbl[from][0]);
+    snprintf(rank_form, 16, "%c%c", letter, tbl[from][1]);
+    san[0] = letter;
+    san[1] = 0;
+    BITBOARD others = CountBits(p->bb[p->stm][type]) > 1 ? OtherAttackers(p, type, from, to) : 0;
+    if (others & (0x0101010101010101ull << File(from))) strcpy(san, rank_form);
+    else if (others) strcpy(san, file_form);
+    const char *x = capture ? "x" : "";
+    strcat(san, x);
+    strcat(file_form, x);
+    strcat(rank_form, x);
+    strcat(san, tbl[to]);
+    strcat(file_form, tbl[to]);
+    strcat(rank_form, tbl[to]);
+  }
+
+  MOVE_ENTRY entry = {m, p->board[from], p->board[to], 0, 0};
+  if (MoveGivesCheck(p, p->stm, &entry)) {
+    strcat(coord, "+");
+    strcat(san, "+");
+    strcat(file_form, "+");
+    strcat(rank_form, "+");
+  }
+}
+
+static void StripPlus(char *text) {
+  char *o = text;
+  for (const char *s = text; *s; s++)
+    if (*s != '+') *o++ = *s;
+  *o = 0;
+}
+
+int IsValidMove(char *text, MOVE *move) {
+  *move = 0;
+  char *plus = strchr(text, '+');
+  if (plus) *plus = 0;
+  int n = (int)strlen(text);
+  if (!n) return 0;
+
+  char last = text[n - 1];
+  if (last >= 'a' && last <= 'z') last = (char)(last - 'a' + 'A');
+  if (strchr("BNQR", last)) {
+    text[n - 1] = last;
+    if (n < 2 || text[n - 2] != '=') {
+      text[n] = last;
+      text[n - 1] = '=';
+      text[n + 1] = 0;
+    }
+  }
+  for (char *s = text; *s; s++)
+    if (*s == 'O' || *s == '0') *s = 'o';
+
+  POSITION *p = &ThreadData[0]->position;
+  GenerateAll(p);
+  int matches = 0;
+  MOVE found = 0;
+  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++) {
+    if (!e->move) continue;
+    char texts[4][16];
+    GenMoveStrings(p, e->move, texts[0], texts[1], texts[2], texts[3]);
+    bool same = false;
+    for (auto &t : texts) {
+      StripPlus(t);
+      if (!strcmp(t, text)) same = true;
+    }
+    if (same && MoveIsLegal(p, p->stm, e->move)) {
+      matches++;
+      found = e->move;
+    }
+  }
+  if (matches == 1) {
+    *move = found;
+    return 1;
+  }
+  if (matches == 2) PrintF("ambiguous move\n");
+  return 0;
+}

@@ -1,0 +1,93 @@
+// The control record, its defaults and the command-line switches.
+#include <cstdlib>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "search/search.h"
+
+PROGRAM_BLOCK PBlock;
+FILE *fdlog = nullptr;
+const char logfile[] = "vorn.log";
+const char version[] = "Vorn 2.6";
+int uci_extra = 0;
+int selfplay = 0;
+int computer = 2;
+double start = 0;
+int wTimerRes = 0;
+SPINLOCK spinlock1, spinlock2;
+
+void SetDefaults() {
+  PBlock.num_threads = 1;
+  PBlock.quit = 0;
+  PBlock.stop_search = 0;
+  PBlock.max_depth = 66;
+  PBlock.node_limit = 0;
+  PBlock.level_moves = 1;
+  PBlock.level_time = 5.0;
+  PBlock.increment = 0.0;
+  PBlock.clock[0] = PBlock.clock[1] = 5.0;
+  PBlock.elapsed = 0.0;
+  PBlock.comm_overhead = 0.025;
+  PBlock.search_mode = SEARCH_NONE;
+  PBlock.search_request = SEARCH_NONE;
+  PBlock.own_book = 0;
+  PBlock.book_random = 20;
+  PBlock.hash_use = 1;
+  PBlock.ponder = 1;
+  PBlock.hash_mb = 64;
+  PBlock.noise = 0.0;
+  PBlock.logging = 1;
+  PBlock.trace = 0;
+  PBlock.debug = 0;
+  PBlock.multipv = 1;
+  PBlock.epd_file[0] = 0;
+  PBlock.match_file[0] = 0;
+  strcpy(PBlock.book_file, "vorn.opn");
+  PBlock.protocol = PROTOCOL_UCI;
+}
+
+static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+static void CopyName(char *to, const char *from) {
+  strncpy(to, from, 139);
+  to[139] = 0;
+}
+
+// Batch modes chosen by the switches; the tools run in place of the main
+// loop and join as they are built.
+static char scan_file[140];
+int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0;
+
+void ReadSwitches(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!strcmp(arg, "-uci")) PBlock.protocol = PROTOCOL_UCI;
+    else if (!strcmp(arg, "-c")) PBlock.protocol = PROTOCOL_CONSOLE;
+    else if (!strcmp(arg, "-nolog")) PBlock.logging = 0;
+    else if (!strcmp(arg, "-quiet")) { PBlock.noise = 9999; PBlock.logging = 0; }
+    else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
+    else if (!value) continue;  // a value-taking switch as the last argument is ignored
+    else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
+    else if (!strcmp(arg, "-d")) {
+      PBlock.max_depth = (int8_t)Clamp(atoi(value), 0, 66);
+      PBlock.level_moves = 1;
+      PBlock.level_time = 10000;
+      i++;
+    } else if (!strcmp(arg, "-t")) {
+      PBlock.level_moves = 1;
+      PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
+      i++;
+    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)Clamp(atoi(value), 0, 8192); i++; }
+    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)Clamp(atoi(value), 1, MAX_THREADS); i++; }
+    else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
+    else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
+    else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }
+    else if (!strncmp(arg, "-scan_pgn", 9) && arg[9] >= '1' && arg[9] <= '3' && !arg[10]) {
+      CopyName(scan_file, value);
+      batch_scan_mode = arg[9] - '0';
+      i++;
+    }
+  }
+}
+

@@ -1,0 +1,58 @@
+// Inline bodies of the attack and legality tests, shared by their exported
+// forms and by the hot loops (perft, search) that inline them.
+#pragma once
+#include "board/board.h"
+
+// 1 when a piece of colour attacks sq: cheap kinds first, sliders through
+// the between-table instead of building attack sets.
+static inline int SqAtakdInline(const POSITION *p, int sq, int colour) {
+  const BITBOARD *own = p->bb[colour];
+  if (BB_PawnRays[colour ^ 1][sq] & own[PAWN]) return 1;
+  if (BB_KnightRays[sq] & own[KNIGHT]) return 1;
+  if (BB_KingRays[sq] & own[KING]) return 1;
+  BITBOARD occupied = p->bb[0][0] | p->bb[1][0];
+  BITBOARD sliders = BB_BishopRays[sq] & (own[BISHOP] | own[QUEEN]);
+  while (sliders) {
+    int s = PopLSB(&sliders);
+    if (!(BB_Between[s][sq] & occupied)) return 1;
+  }
+  sliders = BB_RookRays[sq] & (own[ROOK] | own[QUEEN]);
+  while (sliders) {
+    int s = PopLSB(&sliders);
+    if (!(BB_Between[s][sq] & occupied)) return 1;
+  }
+  return 0;
+}
+
+// Legality of a pseudo-legal move of side without making it: castling
+// needs its three squares free of attack; any other move is legal when,
+// with the occupancy updated and a captured piece lifted off, the king's
+// square (the destination for a king move) is not attacked.
+static inline int MoveIsLegalInline(POSITION *p, int side, MOVE m) {
+  if (!m) return 0;
+  int from = MoveFrom(m), to = MoveTo(m), opp = side ^ 1, k = KingSq(p, side);
+  if (from == k && (to == from + 2 || to == from - 2))
+    return !SqAtakdInline(p, k, opp) && !SqAtakdInline(p, (from + to) / 2, opp) && !SqAtakdInline(p, to, opp);
+  int target = (from == k) ? to : k;
+  BITBOARD flip = Bit(from) | Bit(to);
+  p->bb[side][0] ^= flip;
+  int victim_sq = -1, victim_type = 0;
+  if (p->board[to]) {
+    victim_sq = to;
+    victim_type = PieceType(p->board[to]);
+  } else if (to == p->ep_sq && PieceType(p->board[from]) == PAWN) {
+    victim_sq = to - pawn_dir[side];
+    victim_type = PAWN;
+  }
+  if (victim_type) {
+    p->bb[opp][victim_type] ^= Bit(victim_sq);
+    p->bb[opp][0] ^= Bit(victim_sq);
+  }
+  int legal = !SqAtakdInline(p, target, opp);
+  if (victim_type) {
+    p->bb[opp][victim_type] ^= Bit(victim_sq);
+    p->bb[opp][0] ^= Bit(victim_sq);
+  }
+  p->bb[side][0] ^= flip;
+  return legal;
+}

@@ -1,0 +1,31 @@
+// Move generation and tactics: staged generators, attack, check, threat
+// and legality tests, static exchange, perft.
+#pragma once
+#include "board/board.h"
+
+struct THREAD_BLOCK;
+
+// Generators append entries for colour and return the new list end; they
+// write no terminator.
+MOVE_ENTRY *GeneratePawnCaptures(const POSITION *p, int colour, MOVE_ENTRY *list);
+MOVE_ENTRY *GeneratePieceCaptures(const POSITION *p, int colour, MOVE_ENTRY *list);
+MOVE_ENTRY *GeneratePromotions(const POSITION *p, int colour, int all, MOVE_ENTRY *list);
+MOVE_ENTRY *GenerateNonCaptures(const POSITION *p, int colour, MOVE_ENTRY *list);
+// Every pseudo-legal move of the side to move into the list of the
+// current ply, terminated; the next two plies' lists start behind it.
+void GenerateAll(POSITION *p);
+
+int SqAtakd(const POSITION *p, int sq, int colour);
+int MoveIsLegal(POSITION *p, int side, MOVE m);
+int MoveGivesCheck(const POSITION *p, int side, const MOVE_ENTRY *entry);
+int MoveIsThreat(POSITION *p, const MOVE_ENTRY *entry);
+int MoveAttacksKingArea(POSITION *p, int type, int from, int to, BITBOARD zone);
+int IsMate(POSITION *p, int in_check);
+
+extern const int16_t piece_value[8];
+extern const int v[8];
+int swapoff1(POSITION *p, int side, int from, int to, BITBOARD occupied);
+int swapoff(POSITION *p, int side, int from, int to);
+int MoveIsSafe(POSITION *p, MOVE m);
+
+void Perft(THREAD_BLOCK *block, int side, int ply, int depth);

@@ -1,0 +1,50 @@
+// The engine's only door to the operating system: clocks, sleeps, spin
+// locks, detached threads, the timer resolution, and standard input.
+// platform/posix.cpp and platform/windows.cpp implement it; nothing else
+// includes an operating-system header.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// ---------------------------------------------------------------- time
+double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
+int64_t WallClockMillis();        // time of day in milliseconds
+void SleepMs(int milliseconds);   // alertable sleep
+
+// ---------------------------------------------------------------- locks
+// A busy-waiting lock for the short critical sections of the search
+// (publishing a result, printing a line).
+struct SPINLOCK {
+  std::atomic<int> locked;
+};
+int SpinInit(SPINLOCK *lock);     // 1 on success
+void SpinLock(SPINLOCK *lock);
+void SpinUnlock(SPINLOCK *lock);
+void SpinDestroy(SPINLOCK *lock);
+
+// ---------------------------------------------------------------- threads
+// Starts body(argument) on a new detached thread; 1 on success.
+int StartDetachedThread(void (*body)(void *), void *argument);
+
+// ---------------------------------------------------------------- timer
+// The multimedia timer's smallest and largest period in milliseconds;
+// 0 when the query fails.
+int TimerCaps(int *smallest, int *largest);
+int TimerBegin(int milliseconds); // request a resolution; 1 on success
+void TimerEnd(int milliseconds);  // release it
+
+// ---------------------------------------------------------------- input
+enum { INPUT_END = -1 };
+// First call finds out what standard input is; 1 for a pipe or file,
+// 0 for an interactive console.
+int InputIsPipe();
+// Console set-up: no window-size or mouse events, pending input flushed.
+void InputConsoleSetup();
+// Never blocks and never reads: >0 when input is waiting (bytes in a
+// pipe, a key press at a console), 0 when nothing is, INPUT_END when
+// standard input has ended and nothing more will come.
+int InputWaiting();
+// Reads what is waiting, at most size bytes; the count read, 0 when
+// nothing could be read, INPUT_END at the end of input. At a console it
+// returns one typed line.
+int InputRead(char *buffer, int size);

@@ -1,0 +1,118 @@
+// POSIX side of the platform layer: clock_gettime, poll, read, pthreads.
+#if !defined(_WIN32)
+#include "platform/platform.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+double MonotonicSeconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+int64_t WallClockMillis() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return (int64_t)tv.tv_sec * 1000 + tv.tv_usec / 1000;
+}
+
+void SleepMs(int milliseconds) {
+  struct timespec ts = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
+  // A signal cuts the sleep short, as an alertable wait would.
+  nanosleep(&ts, nullptr);
+}
+
+int SpinInit(SPINLOCK *lock) {
+  lock->locked.store(0);
+  return 1;
+}
+
+void SpinLock(SPINLOCK *lock) {
+  while (lock->locked.exchange(1, std::memory_order_acquire))
+    while (lock->locked.load(std::memory_order_relaxed)) sched_yield();
+}
+
+void SpinUnlock(SPINLOCK *lock) { lock->locked.store(0, std::memory_order_release); }
+
+void SpinDestroy(SPINLOCK *) {}
+
+struct THREAD_START {
+  void (*body)(void *);
+  void *argument;
+};
+
+static void *ThreadTrampoline(void *start) {
+  THREAD_START s = *(THREAD_START *)start;
+  delete (THREAD_START *)start;
+  s.body(s.argument);
+  return nullptr;
+}
+
+int StartDetachedThread(void (*body)(void *), void *argument) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr)) return 0;
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // The search recursion and its per-node records need more than some
+  // systems' small default stacks.
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  THREAD_START *start = new THREAD_START{body, argument};
+  pthread_t id;
+  int failed = pthread_create(&id, &attr, ThreadTrampoline, start);
+  pthread_attr_destroy(&attr);
+  if (failed) delete start;
+  return failed ? 0 : 1;
+}
+
+// POSIX sleeps are already fine-grained: the "timer" offers 1 ms and
+// requests always succeed.
+int TimerCaps(int *smallest, int *largest) {
+  *smallest = 1;
+  *largest = 1000000;
+  return 1;
+}
+int TimerBegin(int) { return 1; }
+void TimerEnd(int) {}
+
+static int input_kind = -1;  // 1 pipe or file, 0 terminal
+static bool input_ended = false;
+
+int InputIsPipe() {
+  if (input_kind < 0) input_kind = isatty(0) ? 0 : 1;
+  return input_kind;
+}
+
+void InputConsoleSetup() {
+  // A terminal in canonical mode already delivers whole lines; pending
+  // input typed before start-up is dropped, as on a console.
+  if (!InputIsPipe()) tcflush(0, TCIFLUSH);
+}
+
+int InputWaiting() {
+  if (input_ended) return INPUT_END;
+  struct pollfd pfd = {0, POLLIN, 0};
+  int n = poll(&pfd, 1, 0);
+  if (n <= 0) return 0;
+  if (pfd.revents & POLLNVAL) return INPUT_END;  // no standard input at all
+  // POLLHUP without POLLIN: the writer is gone and nothing is left; a read
+  // will report the end.
+  return (pfd.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
+}
+
+int InputRead(char *buffer, int size) {
+  if (input_ended) return INPUT_END;
+  ssize_t n = read(0, buffer, (size_t)size);
+  if (n > 0) return (int)n;
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    input_ended = true;
+    return INPUT_END;
+  }
+  return 0;
+}
+#endif

@@ -1,0 +1,4 @@
+// Windows side of the platform layer.
+#if defined(_WIN32)
+#include "platform/platform.h"
+#endif
