@@ -68,6 +68,9 @@ extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;
 // Start-up defaults of PBlock, and reading the switches.
 void SetDefaults();
 void ReadSwitches(int argc, char **argv);
+// Builds every table and the main thread's block, reads the switches and
+// sets up the initial position; 0 when an allocation fails.
+int StartUp(int argc, char **argv);
 
 // Input and output.
 void UserInput();

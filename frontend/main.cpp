@@ -30,15 +30,7 @@ int main(int argc, char **argv) {
   srand((unsigned)WallClockMillis());
   OpenLog();
 
-  for (auto &t : ThreadData) t = nullptr;
-  ThreadData[0] = AllocThreadBlock(0);
-  if (!ThreadData[0]) return 1;
-
-  InitializeBitboards();
-  SetDefaults();
-  ReadSwitches(argc, argv);
-  if (!InitTTable(PBlock.hash_mb)) return 1;
-  if (!SpinInit(&spinlock1) || !SpinInit(&spinlock2)) return 1;
+  if (!StartUp(argc, argv)) return 1;
 
   int smallest, largest;
   if (!TimerCaps(&smallest, &largest)) {
@@ -56,7 +48,6 @@ int main(int argc, char **argv) {
     return 1;
   }
   {
-    SetPosition(&ThreadData[0]->position, fen_opn);
     if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(&ThreadData[0]->position);
     PBlock.search_request = 0;
     PBlock.quit = 0;

@@ -126,11 +126,15 @@ int IsValidMove(char *text, MOVE *move) {
   int n = (int)strlen(text);
   if (!n) return 0;
 
+  // A promotion letter follows a square or "="; it is written upper case
+  // with "=" before it (e7e8q becomes e7e8=Q). A letter after a file
+  // letter is a square's file, as in the pawn capture "ab".
   char last = text[n - 1];
   if (last >= 'a' && last <= 'z') last = (char)(last - 'a' + 'A');
-  if (strchr("BNQR", last)) {
+  char before = n >= 2 ? text[n - 2] : 0;
+  if (strchr("BNQR", last) && ((before >= '1' && before <= '8') || before == '=')) {
     text[n - 1] = last;
-    if (n < 2 || text[n - 2] != '=') {
+    if (before != '=') {
       text[n] = last;
       text[n - 1] = '=';
       text[n + 1] = 0;

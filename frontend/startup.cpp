@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 #include "search/search.h"
 
+SPINLOCK spinlock1, spinlock2;
+
 PROGRAM_BLOCK PBlock;
 FILE *fdlog = nullptr;
 const char logfile[] = "vorn.log";
@@ -14,8 +16,6 @@ int selfplay = 0;
 int computer = 2;
 double start = 0;
 int wTimerRes = 0;
-SPINLOCK spinlock1, spinlock2;
-
 void SetDefaults() {
   PBlock.num_threads = 1;
   PBlock.quit = 0;
@@ -91,3 +91,19 @@ void ReadSwitches(int argc, char **argv) {
   }
 }
 
+
+// The start-up steps shared by the program and the tests, in their order:
+// the main thread's block, the geometry tables, the defaults, the
+// switches, the hash keys, the locks, and the initial position.
+int StartUp(int argc, char **argv) {
+  for (auto &t : ThreadData) t = nullptr;
+  ThreadData[0] = AllocThreadBlock(0);
+  if (!ThreadData[0]) return 0;
+  InitializeBitboards();
+  SetDefaults();
+  ReadSwitches(argc, argv);
+  if (!InitTTable(PBlock.hash_mb)) return 0;
+  if (!SpinInit(&spinlock1) || !SpinInit(&spinlock2)) return 0;
+  SetPosition(&ThreadData[0]->position, fen_opn);
+  return 1;
+}

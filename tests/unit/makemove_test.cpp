@@ -1,0 +1,124 @@
+// Making and unmaking every kind of move, null moves, and the list-order
+// consequences of taking moves back.
+#include <algorithm>
+#include <cstring>
+#include "tests/unit/common.h"
+
+struct SNAPSHOT {
+  uint8_t board[64];
+  uint8_t plist[2][8][PLIST_SIZE];
+  BITBOARD bb[2][8];
+  uint8_t stm, castle, ep_sq, fifty;
+  uint32_t mtl_sig[2];
+  uint16_t mtl_npv[2];
+  BITBOARD hash, pawn_hash;
+  MOVE last_move;
+  int16_t undo_count, ply;
+};
+
+static SNAPSHOT Take(const POSITION *p, bool sort_lists) {
+  SNAPSHOT s;
+  memset(&s, 0, sizeof s);
+  memcpy(s.board, p->board, 64);
+  memcpy(s.plist, p->plist, sizeof s.plist);
+  // Only the squares up to each terminator belong to a list.
+  for (auto &colour : s.plist)
+    for (auto &list : colour) std::fill(std::find(list, list + PLIST_SIZE, NO_SQ), list + PLIST_SIZE, NO_SQ);
+  if (sort_lists)
+    for (auto &colour : s.plist)
+      for (auto &list : colour) std::sort(list, std::find(list, list + PLIST_SIZE, NO_SQ));
+  memcpy(s.bb, p->bb, sizeof s.bb);
+  s.stm = p->stm; s.castle = p->castle; s.ep_sq = p->ep_sq; s.fifty = p->fifty;
+  memcpy(s.mtl_sig, p->mtl_sig, sizeof s.mtl_sig);
+  memcpy(s.mtl_npv, p->mtl_npv, sizeof s.mtl_npv);
+  s.hash = p->hash; s.pawn_hash = p->pawn_hash; s.last_move = p->last_move;
+  s.undo_count = p->undo_count; s.ply = p->ply;
+  return s;
+}
+
+// Every legal move of positions that hold every move kind (quiet, capture,
+// double step, en passant, all promotions with and without capture, both
+// castlings of both colours, moves that cost castling rights) is made and
+// taken back: everything returns, and after the make the keys equal a
+// fresh computation (the checked build verifies the whole record too).
+TEST(MakeMove, EveryMoveKindIsTakenBackExactly) {
+  const char *fens[] = {
+      "r3k2r/1P4pp/8/3Pp3/8/8/6PP/R3K2R w KQkq e6 0 1",
+      "r3k2r/6pp/8/8/3pP3/8/1p4PP/R3K2R b KQkq e3 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
+      "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -",
+  };
+  int kinds = 0;
+  for (const char *fen : fens) {
+    POSITION *p = Load(fen);
+    p->fifty = 7;  // a non-zero clock shows which moves reset it
+    for (MOVE m : LegalMoves(p)) {
+      bool reorders = p->board[MoveTo(m)] || (m & PROMO_MASK) || MoveTo(m) == p->ep_sq;
+      SNAPSHOT before = Take(p, reorders);
+      MakeMove(p, m);
+      POSITION fresh = *p;
+      SetHash(&fresh);
+      ASSERT_EQ(p->hash, fresh.hash) << fen << " " << CoordText(m);
+      ASSERT_EQ(p->pawn_hash, fresh.pawn_hash) << fen << " " << CoordText(m);
+      ASSERT_EQ(p->last_move, m);
+      ASSERT_EQ(p->undo_count, 1);
+      UnmakeMove(p);
+      SNAPSHOT after = Take(p, reorders);
+      ASSERT_EQ(memcmp(&before, &after, sizeof before), 0) << fen << " " << CoordText(m);
+      kinds++;
+    }
+  }
+  EXPECT_GT(kinds, 100);
+}
+
+TEST(MakeMove, StateFieldsAfterMoves) {
+  POSITION *p = Load(fen_opn);
+  MakeMove(p, M("e2e4"));
+  EXPECT_EQ(p->ep_sq, 20);  // set although no black pawn can take
+  EXPECT_EQ(p->undo[0].move, M("e2e4"));
+
+  p = Load("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  p->fifty = 9;
+  MakeMove(p, M("e1g1"));
+  EXPECT_EQ(p->fifty, 0);
+  EXPECT_EQ(p->board[5], WHITE * 8 + ROOK);
+  EXPECT_EQ(p->castle, 12);
+
+  p = Load("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  MakeMove(p, M("h1h8"));  // the captured rook takes black's short right with it
+  EXPECT_EQ(p->castle, 2 | 8);
+
+  p = Load("r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq e3");
+  p->fifty = 5;
+  BITBOARD hash = p->hash;
+  MakeNullMove(p);
+  EXPECT_EQ(p->hash, hash);
+  EXPECT_EQ(p->ep_sq, NO_SQ);
+  EXPECT_EQ(p->fifty, 0);
+  EXPECT_EQ(p->stm, WHITE);
+  EXPECT_EQ(p->last_move, 0);
+  UnmakeNullMove(p);
+  EXPECT_EQ(p->ep_sq, 20);
+  EXPECT_EQ(p->fifty, 5);
+  EXPECT_EQ(p->stm, BLACK);
+  EXPECT_EQ(p->undo_count, 0);
+}
+
+TEST(MakeMove, TakenBackPiecesGoToTheEndOfTheirLists) {
+  POSITION *p = Load(fen_opn);
+  MakeMove(p, M("e2e4"));
+  MakeMove(p, M("d7d5"));
+  MakeMove(p, M("e4d5"));
+  UnmakeMove(p);
+  // d5 was black's fourth pawn; it comes back last.
+  const uint8_t black_pawns[9] = {48, 49, 50, 52, 53, 54, 55, 35, NO_SQ};
+  EXPECT_EQ(memcmp(p->plist[BLACK][PAWN], black_pawns, 9), 0);
+
+  p = Load("4k3/P7/8/8/8/8/1P6/4K3 w - -");
+  MakeMove(p, M("a7a8n"));
+  EXPECT_EQ(p->plist[WHITE][KNIGHT][0], 56);
+  UnmakeMove(p);
+  EXPECT_EQ(p->plist[WHITE][PAWN][0], 9);
+  EXPECT_EQ(p->plist[WHITE][PAWN][1], 48);
+}
