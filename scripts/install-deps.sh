@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the full build and the tests need on a fresh Debian machine:
+# the 32-bit and Windows cross compilers, wine to run the Windows programs,
+# qemu's user-mode emulator for the 32-bit Linux program on kernels without
+# 32-bit support, and stockfish as the reference engine of the tests.
+set -euo pipefail
+packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+$SUDO dpkg --add-architecture i386
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
