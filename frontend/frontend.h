@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include "board/board.h"
+#include "eval/eval.h"
 
 enum { PROTOCOL_CONSOLE = 0, PROTOCOL_UCI = 2 };
 enum { SEARCH_NONE = 0, SEARCH_THINK = 1, SEARCH_PONDER = 2, SEARCH_ANALYSE = 3 };
@@ -50,6 +51,8 @@ struct PROGRAM_BLOCK {
   MOVE depth_move[70];
   int8_t change_depth;
   int8_t easy_move;
+  int16_t draw_score[2];       // score of a draw for each colour
+  EVAL_BREAKDOWN breakdown;    // written by root evaluations, shown by "ev"
 };
 
 extern PROGRAM_BLOCK PBlock;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "board/board.h"
+#include "eval/eval.h"
 #include "platform/platform.h"
 
 enum {
@@ -43,6 +44,8 @@ struct THREAD_BLOCK {
   int16_t history[1024];   // [to * 16 + mover code]
   MOVE countermove[1024];  // [previous to * 16 + code on it]
   MOVE followup[4096];     // [hash of previous two moves + 2048 for black]
+  EVAL_CACHE_ENTRY eval_cache[EVAL_CACHE_SIZE];
+  PAWN_CACHE_ENTRY pawn_cache[PAWN_CACHE_SIZE];
   uint8_t index;
   uint8_t busy;            // 0 idle, 1 searching, 99 asked to end; crosses threads atomically
   uint8_t root_state;

@@ -1,0 +1,75 @@
+// Evaluation: the parameter set, the tables built from it, the static
+// evaluation with its caches, and the king-and-pawn-versus-king bitbase.
+#pragma once
+#include <cstdint>
+#include "board/board.h"
+
+struct THREAD_BLOCK;
+
+// Every tunable number: evaluation weights (centipawns, penalties stored
+// negative) and the search's selectivity settings.
+struct PERSONALITY {
+  int16_t pawn_value_op, pawn_value_en, knight_value_op, knight_value_en;
+  int16_t bishop_value_op, bishop_value_en, rook_value_op, rook_value_en;
+  int16_t queen_value_op, queen_value_en, bishop_pair, ppawn_r7;
+  int16_t pawn_isolated, pawn_backward, pawn_doubled, pawn_weak, pawn_candidate;
+  int16_t knight_mobility, knight_outpost, bishop_mobility, bishop_trapped;
+  int16_t rook_mobility, rook_open_file, rook_half_open_file, rook_rank7, rook_trapped;
+  int16_t queen_mobility, queen_rank7, pawn_shield, pawn_storm, king_safety, hung, pinned;
+  int16_t PST_P_op, PST_P_en, PST_N_op, PST_N_en, PST_B_op, PST_B_en;
+  int16_t PST_R_op, PST_R_en, PST_Q_op, PST_Q_en, PST_K_op, PST_K_en;
+  // Search settings.
+  int16_t draw_value;
+  int8_t RP_depth, CNP_depth, NMP_depth, LMP_depth, LMR_depth;
+  int16_t RP_margin[8];
+  int16_t CNP_margin[8];
+  int16_t LMP_margin[8];
+  int8_t LMP_count[8];
+  int8_t LMR_reduction[2][70][32];  // [0 PV nodes, 1 others][remaining depth][move number]
+};
+
+extern PERSONALITY Personality;
+extern PERSONALITY DefaultPersonality;
+
+// Stores the defaults and fills the reduction tables.
+void InitPersonality();
+// Rebuilds every evaluation table from Personality.
+void InitEval();
+// Builds the king-and-pawn-versus-king bitbase.
+void KPKgen();
+// Prints the two reduction tables (console "lmr").
+void PrintLMRTables();
+
+// Evaluation cache slot (16384 per thread) and pawn cache slot (8192 per
+// thread).
+struct EVAL_CACHE_ENTRY {
+  BITBOARD key;
+  int16_t score;
+  uint8_t side;
+  uint8_t free_pawn_rank[2];
+  int16_t hung_value[2];
+};
+struct PAWN_CACHE_ENTRY {
+  BITBOARD key;
+  int16_t score[4];        // White opening, Black opening, White ending, Black ending
+  uint8_t files[2];        // files holding a pawn of each side
+  BITBOARD attack_span[2]; // squares each side's pawns can ever attack
+  BITBOARD passed[2];      // passed pawns of each side
+};
+enum { EVAL_CACHE_SIZE = 16384, PAWN_CACHE_SIZE = 8192 };
+
+// The term-by-term breakdown of the last root evaluation, for the display.
+struct EVAL_BREAKDOWN {
+  int16_t stage;
+  int16_t material[2];
+  int16_t positional[2];
+  int16_t pawns[2], knights[2], bishops[2], rooks[2], queens[2], kings[2], passers[2];
+  int16_t square_value[64];
+  BITBOARD hung_pieces;
+  BITBOARD pinned_pieces;
+  int8_t free_pawn_rank[2];
+  double draw_adj;
+};
+
+int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check);
+int EvalKPK(const POSITION *p, int side);
