@@ -42,7 +42,45 @@ int SetGamePosition(const char *text) {
   return 0;
 }
 
-static void ShowPosition() { ShowBoard(MainPosition()); }
+static void ShowPosition() {
+  if (PBlock.debug) ShowEvalInfo();
+  else ShowBoard(MainPosition());
+}
+
+// Analysis commands empty the table unless it is kept between analyses; a
+// search still running is reported first and the table emptied after it.
+int clear_before_search = 0;
+static void ClearForAnalysis() {
+  if (PBlock.hash_use >= 2) return;
+  if (AtomicLoad(PBlock.search_mode) || AnyThreadBusy()) clear_before_search = 1;
+  else ClearTTable();
+}
+
+// "set": the selectivity settings, all of them off, or the defaults back.
+static void SetCommand(const char *name, const char *value) {
+  struct { const char *name; int8_t *field; } settings[] = {
+      {"NMP_depth", &Personality.NMP_depth}, {"RP_depth", &Personality.RP_depth},
+      {"CNP_depth", &Personality.CNP_depth}, {"LMP_depth", &Personality.LMP_depth},
+      {"LMR_depth", &Personality.LMR_depth}};
+  for (auto &s : settings)
+    if (!strcmp(name, s.name)) {
+      *s.field = (int8_t)atoi(value);
+      ShowMessageF("%s set to %d", s.name, *s.field);
+      return;
+    }
+  if (!strcmp(name, "ss_off")) {
+    Personality.NMP_depth = 99;
+    Personality.RP_depth = 0;
+    Personality.CNP_depth = 0;
+    Personality.LMP_depth = 0;
+    Personality.LMR_depth = 99;
+    ShowMessage("selectivity set to OFF");
+    return;
+  }
+  Personality = DefaultPersonality;
+  InitEval();
+  ShowMessage("selectivity set to default");
+}
 
 // "get": the first line of test.epd that carries the id.
 static void GetTestPosition(const char *id) {
@@ -65,7 +103,8 @@ static void GetTestPosition(const char *id) {
   found[strcspn(found, "\r\n")] = 0;
   ShowMessage(found);
   if (strlen(found) > 8) SetGamePosition(found);
-  ShowPosition();
+  ShowBoard(MainPosition());
+  ClearTTable();
 }
 
 static void Level(const char *moves, const char *time, const char *inc) {
@@ -151,8 +190,26 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "quit")) {
     AtomicStore(PBlock.stop_search, 2);
     AtomicStore(PBlock.quit, 1);
+  } else if (!strcmp(cmd, "go")) {
+    PBlock.level_moves = 1;
+    PBlock.level_time = 99999;
+    int depth = atoi(a1);
+    PBlock.max_depth = (int8_t)(depth >= 0 && depth <= 65 ? depth : 66);
+    ClearForAnalysis();
+    PBlock.search_request = SEARCH_ANALYSE;
+  } else if (!strcmp(cmd, "an")) {
+    PBlock.level_moves = 1;
+    PBlock.max_depth = 66;
+    PBlock.level_time = 99999;
+    AtomicStore(PBlock.noise, 0.0);
+    computer = 2;
+    PBlock.search_request = SEARCH_ANALYSE;
+    ClearForAnalysis();
   } else if (!strcmp(cmd, ".")) {
     AtomicStore(PBlock.stop_search, 2);
+  } else if (!strcmp(cmd, "mv")) {
+    computer = MainPosition()->stm;
+    PBlock.search_request = SEARCH_THINK;
   } else if (!strcmp(cmd, "bd")) {
     ShowPosition();
   } else if (!strcmp(cmd, "level")) {
@@ -164,18 +221,29 @@ void ConsoleCommand(char *line) {
     if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(a1);
   } else if (!strcmp(cmd, "ponder")) {
     PBlock.ponder = (int16_t)atoi(a1);
+  } else if (!strcmp(cmd, "self")) {
+    PBlock.ponder = 0;
+    selfplay = 1;
+    PBlock.search_request = SEARCH_THINK;
   } else if (!strcmp(cmd, "get")) {
     GetTestPosition(a1);
   } else if (!strcmp(cmd, "noise")) {
     PBlock.noise = atof(a1);
   } else if (!strcmp(cmd, "hash")) {
     PBlock.hash_use = (uint8_t)atoi(a1);
+  } else if (!strcmp(cmd, "ev")) {
+    StopSearchAndWait();
+    ShowEvalInfo();
   } else if (!strcmp(cmd, "trace")) {
     PBlock.trace = (int16_t)atoi(a1);
+  } else if (!strcmp(cmd, "lmr")) {
+    PrintLMRTables();
   } else if (!strcmp(cmd, "debug")) {
     PBlock.debug = (int16_t)atoi(a1);
   } else if (strstr(cmd, "multipv")) {
     PBlock.multipv = (int16_t)atoi(a1);
+  } else if (!strcmp(cmd, "set")) {
+    SetCommand(a1, a2);
   } else if (!strcmp(cmd, "perft")) {
     PerftCommand(a1);
   } else if (!strcmp(cmd, "swap")) {

@@ -52,6 +52,8 @@ struct PROGRAM_BLOCK {
   int8_t change_depth;
   int8_t easy_move;
   int16_t draw_score[2];       // score of a draw for each colour
+  double target_time;          // seconds the current search aims to use
+  uint16_t hash_age;           // game ply of the current search, stamped into slots
   EVAL_BREAKDOWN breakdown;    // written by root evaluations, shown by "ev"
 };
 
@@ -94,6 +96,9 @@ void ConsoleCommand(char *line);
 int SetGamePosition(const char *text);
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait();
+// Set by an analysis command that arrives while a search runs: the table
+// is emptied when the next search starts.
+extern int clear_before_search;
 // Plays a game move on the main position when the undo stack has room for
 // it and the deepest search; otherwise says so and returns 0.
 int PlayGameMove(MOVE m);
@@ -107,3 +112,5 @@ int IsValidMove(char *text, MOVE *move);
 // Display.
 char BoardChar(const POSITION *p, int sq);
 void ShowBoard(const POSITION *p);
+// Evaluates the game position and prints the breakdown term by term.
+void ShowEvalInfo();

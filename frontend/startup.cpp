@@ -94,16 +94,22 @@ void ReadSwitches(int argc, char **argv) {
 
 // The start-up steps shared by the program and the tests, in their order:
 // the main thread's block, the geometry tables, the defaults, the
-// switches, the hash keys, the locks, and the initial position.
+// switches, the hash table and keys, the locks, the search threads, and
+// the initial position.
 int StartUp(int argc, char **argv) {
   for (auto &t : ThreadData) t = nullptr;
   ThreadData[0] = AllocThreadBlock(0);
   if (!ThreadData[0]) return 0;
   InitializeBitboards();
+  KPKgen();
   SetDefaults();
+  InitPersonality();
+  DefaultPersonality = Personality;
   ReadSwitches(argc, argv);
-  if (!InitTTable(PBlock.hash_mb)) return 0;
+  if (InitTTable() != 0) return 0;
   if (!SpinInit(&spinlock1) || !SpinInit(&spinlock2)) return 0;
+  if (!CreateThreadPool()) return 0;
+  InitEval();
   SetPosition(&ThreadData[0]->position, fen_opn);
   return 1;
 }

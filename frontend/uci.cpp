@@ -82,6 +82,110 @@ static void Position(char *rest) {
   if (moves) PlayMoveList(moves + 5);
 }
 
+static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// "setoption name NAME [value VALUE]": the name runs from after "name" to
+// "value", blanks trimmed; the value is the first word after "value".
+static void SetOption(const char *rest) {
+  const char *name = strstr(rest, "name");
+  if (!name) return;
+  name += 4;
+  const char *value_at = strstr(name, "value");
+  const char *name_end = value_at ? value_at : name + strlen(name);
+  while (*name == ' ') name++;
+  while (name_end > name && name_end[-1] == ' ') name_end--;
+  char option[128];
+  int n = (int)(name_end - name) < 127 ? (int)(name_end - name) : 127;
+  memcpy(option, name, (size_t)n);
+  option[n] = 0;
+  char value[129] = "";
+  if (value_at) strcpy(value, GetWord(value_at + 5));
+
+  if (!strcmp(option, "Hash")) {
+    StopSearchAndWait();
+    PBlock.hash_mb = (int16_t)Clamp(atoi(value), 0, 8192);
+    if (InitTTable() != 0) exit(-1);
+    ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
+  } else if (!strcmp(option, "Threads")) {
+    int count = Clamp(atoi(value), 1, MAX_THREADS);
+    if (count != PBlock.num_threads) {
+      KillThreadPool(PBlock.num_threads);
+      PBlock.num_threads = (int8_t)count;
+      if (!CreateThreadPool()) exit(-1);
+    }
+    ShowMessageF("info string Threads set to %d", PBlock.num_threads);
+  } else if (!strcmp(option, "Communication Overhead")) {
+    int ms = Clamp(atoi(value), 0, 5000);
+    PBlock.comm_overhead = ms / 1000.0;
+    ShowMessageF("info string Communication Overhead set to %d", ms);
+  } else if (!strcmp(option, "Ponder")) {
+    PBlock.ponder = !strcmp(value, "true");
+  } else if (!strcmp(option, "MultiPV")) {
+    PBlock.multipv = (int16_t)Clamp(atoi(value), 1, 20);
+    ShowMessageF("info string MultiPV set to %d", PBlock.multipv);
+  } else if (!strcmp(option, "OwnBook")) {
+    PBlock.own_book = !strcmp(value, "true");
+    ShowMessageF("info string OwnBook set to %d", PBlock.own_book);
+  } else if (!strcmp(option, "Log")) {
+    PBlock.logging = strstr(value, "true") != nullptr;
+    ShowMessageF("info string Log set to %d", PBlock.logging);
+  } else if (!strcmp(option, "Clear Hash")) {
+    if (PBlock.hash_use) {
+      StopSearchAndWait();
+      ClearTTable();
+      ShowMessage("Hash table cleared");
+    }
+  }
+}
+
+// The value word after a limit word of a "go" line, or null.
+static const char *LimitValue(const char *rest, const char *word) {
+  const char *at = strstr(rest, word);
+  if (!at) return nullptr;
+  at += strlen(word);
+  while (*at == ' ') at++;
+  return at;
+}
+
+// The limit words are looked for in every line of the language.
+static void ReadLimits(const char *rest) {
+  const char *v;
+  int stm = ThreadData[0]->position.stm;
+  if ((v = LimitValue(rest, "wtime"))) PBlock.clock[WHITE] = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
+  if ((v = LimitValue(rest, "btime"))) PBlock.clock[BLACK] = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
+  if ((v = LimitValue(rest, "winc")) && stm == WHITE) PBlock.increment = atof(v) / 1000;
+  if ((v = LimitValue(rest, "binc")) && stm == BLACK) PBlock.increment = atof(v) / 1000;
+  if ((v = LimitValue(rest, "movestogo"))) {
+    PBlock.level_moves = 40;
+    PBlock.moves_to_go = (int16_t)Clamp(atoi(v), 0, 10000);
+    PBlock.max_depth = 66;
+    PBlock.node_limit = 0;
+  }
+  if ((v = LimitValue(rest, "depth"))) {
+    PBlock.max_depth = (int8_t)Clamp(atoi(v), 0, 66);
+    PBlock.level_moves = 1;
+    PBlock.level_time = 600;
+  }
+  if ((v = LimitValue(rest, "nodes"))) {
+    long long nodes = atoll(v);
+    PBlock.node_limit = nodes > 0 ? nodes : 0;
+    PBlock.level_moves = 1;
+    PBlock.level_time = 10000000;
+  }
+  if ((v = LimitValue(rest, "movetime"))) {
+    PBlock.level_time = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
+    PBlock.level_moves = 1;
+    PBlock.increment = 0;
+  }
+  if (strstr(rest, "infinite")) {
+    PBlock.level_moves = 1;
+    PBlock.increment = 0;
+    PBlock.max_depth = 66;
+    PBlock.level_time = 10000000;
+    PBlock.node_limit = 0;
+  }
+}
+
 void UciCommand(char *line) {
   char *word = GetWord(line);
   char command[129];
@@ -94,17 +198,36 @@ void UciCommand(char *line) {
 
   if (!strcmp(command, "uci")) Identify();
   if (!strcmp(command, "isready")) ShowMessage("readyok");
+  if (!strcmp(command, "setoption")) SetOption(rest);
   if (!strcmp(command, "ucinewgame")) {
     PBlock.level_moves = 0;
     PBlock.increment = 0;
-    AtomicStore(PBlock.stop_search, 2);
+    // The table is emptied only once no thread uses it any more.
+    StopSearchAndWait();
     PBlock.level_time = 60;
     PBlock.clock[0] = PBlock.clock[1] = 60;
     ThreadData[0]->position.undo_count = 0;
+    if (PBlock.hash_use) ClearTTable();
   }
   if (!strcmp(command, "position")) Position(rest);
+  if (!strcmp(command, "go")) {
+    AtomicStore(PBlock.stop_search, 2);
+    // A ponder search still running is reported before the new one starts.
+    if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
+    PBlock.level_moves = 0;
+    PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
+    computer = ThreadData[0]->position.stm;
+  }
+  if (!strcmp(command, "ponderhit") && AtomicLoad(PBlock.search_mode) == SEARCH_PONDER)
+    AtomicStore(PBlock.search_mode, SEARCH_THINK);
+  if (!strcmp(command, "stop")) {
+    AtomicStore(PBlock.stop_search, 1);
+    computer = 2;
+    AtomicStore(PBlock.search_mode, SEARCH_THINK);
+  }
   if (!strcmp(command, "quit")) {
     AtomicStore(PBlock.stop_search, 2);
     AtomicStore(PBlock.quit, 1);
   }
+  ReadLimits(rest);
 }

@@ -74,9 +74,80 @@ void FreeThreadBlock(THREAD_BLOCK *block);
 // Points the first move lists at the start of the block's buffer.
 void ResetPlyLists(THREAD_BLOCK *block);
 
-// Search preparation for the synchronous users of a block (perft now,
-// whole searches later): counters and lists back to their start.
+// ---------------------------------------------------------------- hash table
+// One slot: data = move (bits 0-15) | score (16-31) | bound (32-39) |
+// depth (40-47) | age (48-63); check = table key XOR ((move << 16) +
+// (score + 15000)).
+struct HASH_ENTRY {
+  uint64_t data;
+  uint64_t check;
+};
+enum { BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
+inline MOVE HashMove(uint64_t data) { return (MOVE)(data & 0xFFFF); }
+inline int HashScore(uint64_t data) { return (int16_t)(data >> 16); }
+inline int HashBound(uint64_t data) { return (int)((data >> 32) & 0xFF); }
+inline int HashDepth(uint64_t data) { return (int8_t)(data >> 40); }
+inline void SetHashDepth(HASH_ENTRY *e, int depth) {
+  e->data = (e->data & ~(0xFFull << 40)) | ((uint64_t)(uint8_t)depth << 40);
+}
+// A probe result that reads as a miss: depth -99, score -10000.
+inline HASH_ENTRY HashMiss() {
+  HASH_ENTRY e = {((uint64_t)(uint16_t)-10000 << 16) | ((uint64_t)(uint8_t)-99 << 40), 0};
+  return e;
+}
+
+extern HASH_ENTRY *hashtable;
+extern uint64_t entries;
+extern uint64_t ttcnt;
+
+// Allocates the table for PBlock.hash_mb and draws the hash keys;
+// 0 on success, -1 when memory runs out.
+int InitTTable();
+void FreeTTable();
+void ClearTTable();
+void CheckTTable();
+void ProbeTTable(const POSITION *p, HASH_ENTRY *result);
+void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound);
+
+// ---------------------------------------------------------------- ordering
+extern const uint16_t sort_value[16];
+extern const int exchange_value[8];
+MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check);
+void PickNextMove(MOVE_ENTRY *entry);
+void HistoryGood(THREAD_BLOCK *block, const MOVE_ENTRY *entry);
+void HistoryBad(THREAD_BLOCK *block, const MOVE_ENTRY *entry);
+void UpdateRefutations(THREAD_BLOCK *block, POSITION *p, MOVE m, int in_check);
+
+// ---------------------------------------------------------------- searches
+extern const uint8_t node_opp[4];
+int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv);
+int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
+              MOVE *pv);
+int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv);
+
+// Iterative deepening of one thread (thread 1's loop when run
+// synchronously by the tools and console commands).
+void ThreadSearch(THREAD_BLOCK *block);
+void SearchIterations();
+void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index);
+void NewBestMove(THREAD_BLOCK *block);
+double EffectiveBranchingFactor();
+
+// ---------------------------------------------------------------- threads
+void SearchThreadFunc(void *argument);
+int CreateThreadPool();
+void KillThreadPool(int count);
+int AnyThreadBusy();
+// Prepares every block and the control record for a new search.
 void InitSearch();
+void Collect();
+
+// ---------------------------------------------------------------- time
+void SetTargetTime();
+void SearchTimeout();
 void GetElapsedTime();
-// Draws the hash keys; the table itself joins with the search.
-int InitTTable(int megabytes);
+
+// ---------------------------------------------------------------- reporting
+void DisplaySearchInfo(int thread, int pv_index, int depth, int score, const MOVE *pv);
+void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE *pv);
+void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *entry, int number);

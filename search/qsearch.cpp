@@ -1,0 +1,145 @@
+// The quiescence search: stand pat, captures and queen promotions, and at
+// the first level quiet checks. Every move played goes back through Search,
+// which keeps the node bookkeeping in one place.
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+// Quiet moves that give check directly, for the side to move; appended at
+// list, returns the new end.
+static MOVE_ENTRY *GenerateQuietChecks(const POSITION *p, MOVE_ENTRY *list) {
+  int c = p->stm, e = c ^ 1, k = KingSq(p, e);
+  BITBOARD occupied = Occupied(p), empty = ~occupied;
+  BITBOARD diagonal = (p->mtl_sig[c] & 0xF0F00) ? GenAttacksB(k, occupied) & empty : 0;
+  BITBOARD straight = (p->mtl_sig[c] & 0xFF000) ? GenAttacksR(k, occupied) & empty : 0;
+  auto add = [&](int from, int to) {
+    list->move = (MOVE)((from << 8) | to);
+    list->piece = p->board[from];
+    list->victim = 0;
+    list++;
+  };
+
+  // Pawns one step behind a square from which a pawn attacks the king.
+  BITBOARD targets = empty & BB_PawnRays[e][k];
+  BITBOARD pawns = c == WHITE ? (targets >> 8) & p->bb[c][PAWN] : (targets << 8) & p->bb[c][PAWN];
+  while (pawns) {
+    int from = PopLSB(&pawns);
+    add(from, from + pawn_dir[c]);
+  }
+  for (const uint8_t *sq = p->plist[c][KNIGHT]; *sq != NO_SQ; sq++) {
+    BITBOARD to = empty & BB_KnightRays[k] & BB_KnightRays[*sq];
+    while (to) add(*sq, PopLSB(&to));
+  }
+  auto sliders = [&](int type, BITBOARD squares) {
+    for (const uint8_t *sq = p->plist[c][type]; *sq != NO_SQ; sq++) {
+      BITBOARD rays = 0;
+      if (type == BISHOP || type == QUEEN) rays |= BB_BishopRays[*sq];
+      if (type == ROOK || type == QUEEN) rays |= BB_RookRays[*sq];
+      BITBOARD to = squares & rays;
+      while (to) {
+        int t = PopLSB(&to);
+        if (!(BB_Between[*sq][t] & occupied)) add(*sq, t);
+      }
+    }
+  };
+  sliders(BISHOP, diagonal);
+  sliders(ROOK, straight);
+  sliders(QUEEN, diagonal | straight);
+  return list;
+}
+
+// Whether a capture or check is worth searching by the exchange values or
+// the static exchange.
+static inline int PassesExchange(POSITION *p, int side, const MOVE_ENTRY *e) {
+  int from = MoveFrom(e->move), to = MoveTo(e->move);
+  if (exchange_value[PieceType(e->piece)] <= exchange_value[PieceType(e->victim)]) return 1;
+  return swapoff1(p, side, from, to, Occupied(p)) > -90;
+}
+
+// 1 when the move is to be searched, by the rules of the quiescence search.
+static int WorthSearching(POSITION *p, int side, const MOVE_ENTRY *e, int checks, int stand, int best) {
+  int opp = side ^ 1;
+  if (checks == 2) return 1;
+  if (!p->mtl_npv[0] || !p->mtl_npv[1]) return 1;
+  if (e->victim) {
+    int opp_pawns = p->mtl_sig[opp] & 15;
+    int victim_type = PieceType(e->victim);
+    if (PieceType(e->piece) == PAWN ? opp_pawns - 1 < 2 : opp_pawns < 2) return 1;
+    if (victim_type >= KNIGHT && npv[victim_type] == p->mtl_npv[opp]) return 1;
+  }
+  if (checks == 1) return PassesExchange(p, side, e);
+  if (PieceType(e->piece) == PAWN && ((MoveTo(e->move) ^ flip_sq[side]) >> 3) >= 6) return PassesExchange(p, side, e);
+  if (stand + piece_value[PieceType(e->victim)] + 150 > best) return PassesExchange(p, side, e);
+  return 0;
+}
+
+int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv) {
+  PLY_RECORD *rec = &p->ply_stack[ply];
+  int stand = rec->eval;
+  if (stand >= beta) return stand;
+  int best = alpha > stand ? alpha : stand;
+
+  if (depth <= -5 && node_type != 1) {
+    int gain = swapoff1(p, side, NO_SQ, MoveTo(p->last_move), Occupied(p));
+    return best > stand + gain ? best : stand + gain;
+  }
+
+  MOVE child_pv[MAX_PLY];
+  int child_type = node_opp[node_type];
+  auto Try = [&](MOVE_ENTRY *e) -> int {  // 1 when the node is cut off
+    if (!e->move || !MoveIsLegal(p, side, e->move)) return 0;
+    int checks = MoveGivesCheck(p, side, e);
+    if (!WorthSearching(p, side, e, checks, stand, best)) return 0;
+    rec->cursor = e;
+    MakeMove(p, e->move);
+    int s = -Search(p, side ^ 1, ply + 1, depth - 1, -beta, -best, child_type, child_pv);
+    UnmakeMove(p);
+    if (s > best) {
+      pv[ply] = e->move;
+      pv[ply + 1] = 0;
+      if (s >= beta) {
+        best = s;
+        return 1;
+      }
+      for (int i = ply + 1; i < MAX_PLY - 1 && child_pv[i]; i++) {
+        pv[i] = child_pv[i];
+        pv[i + 1] = 0;
+      }
+      best = s;
+    }
+    return 0;
+  };
+
+  // Captures and queen promotions, best first, selected one at a time.
+  rec->stage = 0;
+  MOVE_ENTRY *end = GeneratePawnCaptures(p, side, rec->list);
+  end = GeneratePieceCaptures(p, side, end);
+  end = GeneratePromotions(p, side, 0, end);
+  end->move = END_OF_LIST;
+  rec[1].list = end + 1;
+  rec[2].list = end + 2;
+  int recapture = MoveTo(p->last_move);
+  for (MOVE_ENTRY *e = rec->list; e != end; e++) {
+    int score = e->victim ? sort_value[e->victim] - PieceType(e->piece) : (e->move & PROMO_Q) ? 200 : 1;
+    if (MoveTo(e->move) == recapture) score += 6;
+    e->score = (uint8_t)score;
+  }
+  rec->stage = 2;
+  for (rec->cursor = rec->list; rec->cursor->move != END_OF_LIST; rec->cursor++) {
+    MOVE_ENTRY *e = rec->cursor;
+    PickNextMove(e);
+    if (Try(e)) return best;
+  }
+  if (depth < 0) return best;
+
+  // First level only: quiet checks behind the captures.
+  rec->stage = 3;
+  MOVE_ENTRY *checks = end;
+  end = GenerateQuietChecks(p, checks);
+  end->move = END_OF_LIST;
+  rec[1].list = end + 1;
+  rec[2].list = end + 2;
+  rec->stage = 4;
+  for (MOVE_ENTRY *e = checks; e->move != END_OF_LIST; e++)
+    if (Try(e)) return best;
+  return best;
+}

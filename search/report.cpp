@@ -1,0 +1,69 @@
+// Search information lines for UCI interfaces and for the console.
+#include <cstring>
+#include <string>
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "search/search.h"
+
+void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE *pv) {
+  SpinLock(&spinlock2);
+  Collect();
+  double nodes = (double)sstats[0], elapsed = AtomicLoad(PBlock.elapsed);
+  double nps = elapsed > 0.001 ? nodes / elapsed : 0;
+  char mark = pv_index < 0 ? ' ' : '.';
+  char text[16];
+  std::string line;
+  char head[200];
+  if (PBlock.protocol == PROTOCOL_UCI) {
+    std::string moves;
+    for (int i = 1; i <= 66 && i < MAX_PLY && pv[i]; i++) {
+      if (i > 1) moves += ' ';
+      moves += MoveToStr(pv[i], text);
+    }
+    if (uci_extra)
+      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score cp %d nodes %.0f nps %.0f pv ", thread, mark,
+               depth, elapsed * 1000, score, nodes, nps);
+    else if (PBlock.multipv > 1)
+      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score cp %d nodes %.0f nps %.0f pv ",
+               pv_index + 1, depth, elapsed * 1000, score, nodes, nps);
+    else
+      snprintf(head, sizeof head, "info depth %d time %.0f score cp %d nodes %.0f nps %.0f pv ", depth,
+               elapsed * 1000, score, nodes, nps);
+    line = head + moves;
+  } else {
+    // Continuation lines start under the first move.
+    std::string moves;
+    int limit = pv_index < 0 ? 8 : 32;
+    for (int i = 1; i <= limit && i < MAX_PLY && pv[i]; i++) {
+      if (i > 1) moves += (i == 9 || i == 17 || i == 25) ? "\n" + std::string(30, ' ') : " ";
+      moves += MoveToStr(pv[i], text);
+    }
+    snprintf(head, sizeof head, "%02d] %02d%c %5.1f %7.0fK %5d  ", thread, depth, mark, elapsed, nodes * 0.001, score);
+    line = head + moves;
+  }
+  ShowMessage(line.c_str());
+  SpinUnlock(&spinlock2);
+}
+
+void DisplaySearchInfo(int thread, int pv_index, int depth, int score, const MOVE *pv) {
+  bool due = AtomicLoad(PBlock.stop_search) || AtomicLoad(PBlock.elapsed) >= AtomicLoad(PBlock.noise);
+  if (!due || PBlock.noise == 9999 || depth == 0 || !pv[1]) return;
+  PrintSearchLine(thread, pv_index, depth, score, pv);
+}
+
+// Lines before a root move once a search has run 3.5 seconds: the table
+// fill before the first move, and the move being searched.
+void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *e, int number) {
+  SpinLock(&spinlock2);
+  Collect();
+  double nodes = (double)sstats[0], elapsed = AtomicLoad(PBlock.elapsed);
+  double nps = elapsed > 0.001 ? nodes / elapsed : 0;
+  if (number == 0) {
+    CheckTTable();
+    ShowMessageF("info depth %d time %.0f nodes %.0f nps %.0f hashfull %.0f", AtomicLoad(block->iter_depth),
+                 elapsed * 1000, nodes, nps, PBlock.hash_fill * 1000);
+  }
+  if (PBlock.multipv == 1 && PBlock.num_threads == 1)
+    ShowMessageF("info currmove %s%s currmovenumber %d", tbl[MoveFrom(e->move)], tbl[MoveTo(e->move)], number + 1);
+  SpinUnlock(&spinlock2);
+}

@@ -1,0 +1,136 @@
+// The pool of search threads, search preparation and statistics.
+#include <cstring>
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "search/search.h"
+
+static int thread_id[MAX_THREADS + 1];
+
+// Body of search thread n: own a block, then wait for work until asked to
+// end. busy: 0 idle, 1 search, 99 end.
+void SearchThreadFunc(void *argument) {
+  int n = *(int *)argument;
+  if (ThreadData[n]) FreeThreadBlock(ThreadData[n]);
+  THREAD_BLOCK *block = AllocThreadBlock(n);
+  if (!block) exit(0);
+  AtomicStore(ThreadData[n], block);
+  for (;;) {
+    uint8_t busy = AtomicLoad(block->busy);
+    if (busy == 99) break;
+    if (busy == 1) {
+      ThreadSearch(block);
+      AtomicStore(block->busy, 0);
+      continue;
+    }
+    SleepMs(1);
+  }
+  AtomicStore(block->busy, 0);
+}
+
+int CreateThreadPool() {
+  for (int i = 1; i <= PBlock.num_threads; i++) {
+    if (ThreadData[i]) {
+      FreeThreadBlock(ThreadData[i]);
+      ThreadData[i] = nullptr;
+    }
+    thread_id[i] = i;
+    if (!StartDetachedThread(SearchThreadFunc, &thread_id[i])) return 0;
+  }
+  for (int i = 1; i <= PBlock.num_threads; i++)
+    while (!AtomicLoad(ThreadData[i])) SleepMs(1);
+  return 1;
+}
+
+int AnyThreadBusy() {
+  for (int t = 1; t <= PBlock.num_threads; t++)
+    if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) return 1;
+  return 0;
+}
+
+void KillThreadPool(int count) {
+  AtomicStore(PBlock.stop_search, 99);
+  while (AnyThreadBusy()) SleepMs(1);
+  for (int t = 1; t <= count; t++)
+    if (ThreadData[t]) AtomicStore(ThreadData[t]->busy, 99);
+  for (;;) {
+    bool ending = false;
+    for (int t = 1; t <= count; t++)
+      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) ending = true;
+    if (!ending) break;
+    SleepMs(1);
+  }
+}
+
+void Collect() {
+  memset(sstats, 0, sizeof sstats);
+  for (int t = 0; t <= PBlock.num_threads; t++) {
+    THREAD_BLOCK *block = ThreadData[t];
+    if (!block) continue;
+    sstats[0] += AtomicLoad(block->nodes);
+    for (int k = 0; k < 6; k++) sstats[k + 1] += AtomicLoad(block->stats[k]);
+  }
+}
+
+void InitSearch() {
+  AtomicStore(PBlock.stop_search, 0);
+  AtomicStore(PBlock.best_score, -10000);
+  AtomicStore(PBlock.best_depth, 0);
+  AtomicStore(PBlock.last_depth, 0);
+  AtomicStore(PBlock.change_depth, 0);
+  AtomicStore(PBlock.easy_move, 0);
+  AtomicStore(PBlock.pv[1], 0);
+
+  const POSITION *game = &ThreadData[0]->position;
+  int s = game->stm;
+  PBlock.draw_score[s] = Personality.draw_value;
+  PBlock.draw_score[s ^ 1] = (int16_t)-Personality.draw_value;
+  PBlock.hash_age = (uint16_t)game->undo_count;
+  if (PBlock.hash_mb < 1) PBlock.hash_use = 0;
+  for (int i = 0; i < 70; i++) {
+    PBlock.depth_score[i] = -10000;
+    PBlock.depth_move[i] = 0;
+  }
+  AtomicStore(PBlock.search_mode, PBlock.search_request);
+  SetTargetTime();
+
+  // Every search thread starts from a copy of the game position and its
+  // history, with its own storage behind the copied pointers.
+  for (int t = 1; t <= PBlock.num_threads; t++) {
+    THREAD_BLOCK *block = ThreadData[t];
+    if (!block) continue;
+    block->position = *game;
+    block->position.thread_index = (uint8_t)t;
+    block->position.undo = block->undo;
+    block->position.ply_stack = block->plies;
+    memcpy(block->undo, game->undo, sizeof(UNDO_ENTRY) * (size_t)(game->undo_count + 1));
+    block->undo[game->undo_count + 1].move = 0;
+  }
+  for (int t = 0; t <= PBlock.num_threads; t++) {
+    THREAD_BLOCK *block = ThreadData[t];
+    if (!block) continue;
+    AtomicStore(block->iter_depth, 0);
+    AtomicStore(block->best_depth, 0);
+    AtomicStore(block->best_score, 0);
+    AtomicStore(block->nodes, 0);
+    for (auto &k : block->stats) AtomicStore(k, 0);
+    block->root_state = 0;
+    block->position.ply = 1;
+    AtomicStore(block->pv[1], 0);
+    ResetPlyLists(block);
+  }
+
+  if (PBlock.noise < 9999) {
+    char fen[100];
+    MakeEPD(game, fen);
+    int g = game->undo_count;
+    if (PBlock.protocol == PROTOCOL_UCI) {
+      if (PBlock.logging) {
+        LogMessageF("info string fen %s", fen);
+        LogMessageF("info string ply= %d, trg_time= %0.3f sec", g, PBlock.target_time);
+      }
+    } else {
+      ShowMessageF("fen %s", fen);
+      ShowMessageF("Ply= %d, Clock= %0.2fs  Target time= %0.2fs", g, PBlock.clock[s], PBlock.target_time);
+    }
+  }
+}

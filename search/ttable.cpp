@@ -1,0 +1,137 @@
+// The shared transposition table: lock-free 16-byte slots whose check word
+// exposes a slot torn by two threads writing at once.
+#include <cstdlib>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+HASH_ENTRY *hashtable = nullptr;
+uint64_t entries = 0;
+HASH_ENTRY *htable[2] = {nullptr, nullptr};
+uint64_t ttcnt = 0;
+
+// The data word of an empty slot: depth -50, everything else 0.
+static const uint64_t EMPTY_DATA = (uint64_t)0xCE << 40;
+
+static inline uint64_t LoadWord(uint64_t &word) {
+  return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed);
+}
+static inline void StoreWord(uint64_t &word, uint64_t value) {
+  std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+// Added to the key to make the check word; it stays below 2^32, so the
+// upper half of the check word is the upper half of the key.
+static inline uint64_t CheckAddend(uint64_t data) {
+  return (uint32_t)((uint32_t)((data & 0xFFFF) << 16) + (uint32_t)(HashScore(data) + 15000));
+}
+
+static void FillEmpty() {
+  for (uint64_t i = 0; i < entries + 16; i++) {
+    hashtable[i].data = EMPTY_DATA;
+    hashtable[i].check = 0;
+  }
+}
+
+int InitTTable() {
+  free(hashtable);
+  hashtable = nullptr;
+  entries = (uint64_t)PBlock.hash_mb * 65536;
+  hashtable = (HASH_ENTRY *)malloc((size_t)(entries + 16) * sizeof(HASH_ENTRY));
+  if (!hashtable) {
+    entries = 0;
+    return -1;
+  }
+  htable[0] = hashtable;
+  htable[1] = hashtable + entries / 2 + 4;
+  FillEmpty();
+  PBlock.hash_fill = 0;
+  PBlock.hash_age = 0;
+  ttcnt = 0;
+  DrawHashKeys();
+  return 0;
+}
+
+void FreeTTable() {
+  free(hashtable);
+  hashtable = nullptr;
+  entries = 0;
+}
+
+void ClearTTable() {
+  if (hashtable) FillEmpty();
+  ttcnt = 0;
+  PBlock.hash_fill = 0.0;
+  PBlock.hash_age = 0;
+}
+
+void CheckTTable() {
+  PBlock.hash_fill = entries ? (double)AtomicLoad(ttcnt) / (double)entries : 0.0;
+}
+
+static inline HASH_ENTRY *Bucket(const POSITION *p, uint64_t key) {
+  return htable[p->stm] + key % (entries / 2);
+}
+
+void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
+  if (!PBlock.hash_use || entries < 2) return;
+  uint64_t key = GetFullHash(p);
+  HASH_ENTRY *slot = Bucket(p, key);
+  for (int i = 0; i < 4; i++, slot++) {
+    uint64_t check = LoadWord(slot->check);
+    if ((check >> 32) != (key >> 32)) continue;
+    // Refresh the age in place (the top 16 bits of the data word).
+    std::atomic_ref<uint16_t>(((uint16_t *)&slot->data)[3]).store(PBlock.hash_age, std::memory_order_relaxed);
+    result->data = LoadWord(slot->data);
+    result->check = check;
+    if (key != (check ^ CheckAddend(result->data))) {
+      SetHashDepth(result, -98);
+      return;
+    }
+    MOVE m = HashMove(result->data);
+    if (!m) return;
+    BITBOARD own = p->bb[p->stm][0];
+    if (!(own & Bit(MoveFrom(m))) || (own & Bit(MoveTo(m)))) SetHashDepth(result, -97);
+    return;
+  }
+}
+
+void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound) {
+  if (!PBlock.hash_use || depth < -1 || !move || entries < 2) return;
+  if (score >= 9899) score += ply;
+  else if (score < -9899) score -= ply;
+  uint64_t key = GetFullHash(p);
+  uint64_t data = (uint64_t)move | ((uint64_t)(uint16_t)score << 16) | ((uint64_t)bound << 32) |
+                  ((uint64_t)(uint8_t)depth << 40) | ((uint64_t)PBlock.hash_age << 48);
+  uint64_t check = key ^ CheckAddend(data);
+
+  HASH_ENTRY *bucket = Bucket(p, key), *victim = nullptr;
+  uint64_t victim_data = 0;
+  for (int i = 0; i < 4; i++) {
+    if ((LoadWord(bucket[i].check) >> 32) == (key >> 32)) {
+      victim = &bucket[i];
+      victim_data = (LoadWord(victim->data) & 0x0000FFFFFFFFFFFFull) | ((uint64_t)PBlock.hash_age << 48);
+      StoreWord(victim->data, victim_data);
+      break;
+    }
+  }
+  if (!victim) {
+    int best = 0;
+    for (int i = 0; i < 4; i++) {
+      uint64_t d = LoadWord(bucket[i].data);
+      int value = (int16_t)(d >> 48) * 32 + HashDepth(d);
+      if (!victim || value < best) {
+        victim = &bucket[i];
+        victim_data = d;
+        best = value;
+      }
+    }
+  }
+  int victim_depth = HashDepth(victim_data);
+  if (victim_depth > depth + 2 && victim_depth >= AtomicLoad(PBlock.best_depth) - 6 &&
+      (uint16_t)(victim_data >> 48) == PBlock.hash_age)
+    return;
+  if (victim_depth == -50) std::atomic_ref<uint64_t>(ttcnt).fetch_add(1, std::memory_order_relaxed);
+  StoreWord(victim->data, data);
+  StoreWord(victim->check, check);
+}
