@@ -16,6 +16,7 @@ int main(int argc, char **argv) {
   char *args[] = {name, nullptr};
   if (!StartUp(1, args)) return 1;
   PBlock.logging = 0;
+  PBlock.noise = 9999;  // searches run silently
   PBlock.protocol = PROTOCOL_CONSOLE;
   return RUN_ALL_TESTS();
 }
