@@ -63,7 +63,7 @@ static int WorthSearching(POSITION *p, int side, const MOVE_ENTRY *e, int checks
   if (e->victim) {
     int opp_pawns = p->mtl_sig[opp] & 15;
     int victim_type = PieceType(e->victim);
-    if (PieceType(e->piece) == PAWN ? opp_pawns - 1 < 2 : opp_pawns < 2) return 1;
+    if (victim_type == PAWN ? opp_pawns - 1 < 2 : opp_pawns < 2) return 1;
     if (victim_type >= KNIGHT && npv[victim_type] == p->mtl_npv[opp]) return 1;
   }
   if (checks == 1) return PassesExchange(p, side, e);
