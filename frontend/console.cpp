@@ -26,7 +26,8 @@ void StopSearchAndWait() {
 int PlayGameMove(MOVE m) {
   POSITION *p = MainPosition();
   if (p->undo_count >= MAX_GAME_MOVES) {
-    ShowMessageF("game too long: no room for more than %d moves", (int)MAX_GAME_MOVES);
+    ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
+                 (int)MAX_GAME_MOVES);
     return 0;
   }
   MakeMove(p, m);

@@ -41,7 +41,9 @@ static void TakeBytes(const char *bytes, int n) {
   for (int i = 0; i < n; i++) {
     char ch = bytes[i];
     if (ch == '\n' || ch == 0) {
-      if (overlong) ShowMessage("input line too long, ignored");
+      if (overlong)
+        ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string input line too long, ignored"
+                                                    : "input line too long, ignored");
       else if (partial.length) {
         Append(&partial, "@", 1);
         Append(&inbuf, partial.text, partial.length);
@@ -131,22 +133,37 @@ void LogMessage(const char *text) {
   if (fdlog) WriteLine(fdlog, text);
 }
 
+// Formats into a buffer that fits the text, however long (a command echo
+// carries a whole "position" line).
+static char *Format(char *small, size_t size, const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(small, size, format, args);
+  char *text = small;
+  if (n >= 0 && (size_t)n >= size && (text = (char *)malloc((size_t)n + 1))) vsnprintf(text, (size_t)n + 1, format, again);
+  if (!text) text = small;
+  va_end(again);
+  return text;
+}
+
 void ShowMessageF(const char *format, ...) {
-  char text[4096];
+  char small[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  char *text = Format(small, sizeof small, format, args);
   va_end(args);
   ShowMessage(text);
+  if (text != small) free(text);
 }
 
 void LogMessageF(const char *format, ...) {
-  char text[4096];
+  char small[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  char *text = Format(small, sizeof small, format, args);
   va_end(args);
   LogMessage(text);
+  if (text != small) free(text);
 }
 
 void PrintF(const char *format, ...) {

@@ -7,6 +7,7 @@
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "tools/tools.h"
 
 static void OpenLog() {
   FILE *existing = fopen(logfile, "r");
@@ -104,16 +105,20 @@ int main(int argc, char **argv) {
     if (!TimerBegin(wTimerRes)) ShowMessage("Error setting timer resolution");
   }
 
-  if (batch_anepd || batch_scan_mode || batch_match || batch_tune) {
-    // The offline tools are not part of this build yet: say so and fail
+  if (batch_anepd) {
+    // The EPD test suite runs in place of the command loop.
+    Run_EPD_Suite();
+  } else if (batch_scan_mode || batch_match || batch_tune) {
+    // These offline tools are not part of this build yet: say so and fail
     // rather than end as if they had run.
     PrintF("this build has no batch tools yet\n");
     return 1;
+  } else {
+    if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(&ThreadData[0]->position);
+    PBlock.search_request = 0;
+    PBlock.quit = 0;
+    MainLoop();
   }
-  if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(&ThreadData[0]->position);
-  PBlock.search_request = 0;
-  PBlock.quit = 0;
-  MainLoop();
 
   KillThreadPool(PBlock.num_threads);
   SpinDestroy(&spinlock1);

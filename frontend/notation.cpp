@@ -126,13 +126,14 @@ int IsValidMove(char *text, MOVE *move) {
   int n = (int)strlen(text);
   if (!n) return 0;
 
-  // A promotion letter follows a square or "="; it is written upper case
-  // with "=" before it (e7e8q becomes e7e8=Q). A letter after a file
-  // letter is a square's file, as in the pawn capture "ab".
+  // A closing promotion letter is written upper case with "=" before it
+  // (e7e8q becomes e7e8=Q, abr becomes ab=R); the two-letter pawn capture
+  // "ab" ends in a file, not a promotion.
   char last = text[n - 1];
   if (last >= 'a' && last <= 'z') last = (char)(last - 'a' + 'A');
   char before = n >= 2 ? text[n - 2] : 0;
-  if (strchr("BNQR", last) && ((before >= '1' && before <= '8') || before == '=')) {
+  bool file_pair = n == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= 'a' && text[1] <= 'h';
+  if (strchr("BNQR", last) && !file_pair) {
     text[n - 1] = last;
     if (before != '=') {
       text[n] = last;

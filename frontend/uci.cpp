@@ -73,13 +73,12 @@ static void PlayMoveList(const char *text) {
 static void Position(char *rest) {
   char *moves = strstr(rest, "moves");
   if (moves) *moves = 0;
-  if (strstr(rest, "startpos")) SetGamePosition(fen_opn);
-  else if (strstr(rest, "fen")) {
-    if (strlen(rest) > 4) SetGamePosition(rest + 4);
-    else SetGamePosition("");
-  } else
-    return;
-  if (moves) PlayMoveList(moves + 5);
+  int ok;
+  if (strstr(rest, "startpos")) ok = SetGamePosition(fen_opn);
+  else if (strstr(rest, "fen")) ok = SetGamePosition(strlen(rest) > 4 ? rest + 4 : "");
+  else return;
+  // The moves belong to the refused position, not to the one kept.
+  if (moves && ok) PlayMoveList(moves + 5);
 }
 
 static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }

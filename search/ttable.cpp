@@ -1,5 +1,6 @@
 // The shared transposition table: lock-free 16-byte slots whose check word
 // exposes a slot torn by two threads writing at once.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
@@ -37,7 +38,10 @@ int InitTTable() {
   free(hashtable);
   hashtable = nullptr;
   entries = (uint64_t)PBlock.hash_mb * 65536;
-  hashtable = (HASH_ENTRY *)malloc((size_t)(entries + 16) * sizeof(HASH_ENTRY));
+  // A size the address space cannot hold (large tables in the 32-bit
+  // program) fails like any other allocation.
+  uint64_t bytes = (entries + 16) * sizeof(HASH_ENTRY);
+  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)malloc((size_t)bytes);
   if (!hashtable) {
     entries = 0;
     return -1;

@@ -110,6 +110,18 @@ class Engine:
             if test(line):
                 return got
 
+    def line_within(self, seconds):
+        """The next output line if one arrives within seconds of real time
+        (not stretched for slow programs), else None. For checks that
+        nothing is printed, where a short look is enough."""
+        try:
+            line = self.lines.get(timeout=seconds)
+        except queue.Empty:
+            return None
+        if line is not None:
+            self.seen.append(line)
+        return line
+
     def close_input(self):
         self.proc.stdin.close()
 
@@ -138,3 +150,34 @@ def run(program, text, args=(), cwd=None, timeout=60.0):
                        cwd=cwd or tempfile.mkdtemp(prefix="vorn-"),
                        timeout=timeout * slowdown(program))
     return r.returncode, r.stdout.decode("utf-8", "replace").splitlines()
+
+
+def run_bytes(program, data, args=(), cwd=None, timeout=60.0):
+    """Runs a program with data (bytes) as its whole input;
+    (exit status, standard output as bytes)."""
+    r = subprocess.run(command(program, args), input=data, capture_output=True,
+                       cwd=cwd or tempfile.mkdtemp(prefix="vorn-"),
+                       timeout=timeout * slowdown(program))
+    return r.returncode, r.stdout
+
+
+def output_lines(data):
+    """Output bytes split at line feeds only, so a stray carriage return
+    stays visible inside its line."""
+    text = data.decode("utf-8", "replace")
+    if text.endswith("\n"):
+        text = text[:-1]
+    return text.split("\n") if text else []
+
+
+LOG_FILE = "vorn.log"
+
+
+def log_lines(cwd):
+    """The lines of the log file in a working directory, or None when the
+    program left no log file there."""
+    path = os.path.join(cwd, LOG_FILE)
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return output_lines(f.read())

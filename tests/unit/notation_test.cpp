@@ -121,6 +121,7 @@ TEST(Notation, ReadingTypedMoves) {
       {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "cd", "c4d5"},
       // Pawn captures onto the b-file in the short form are captures, not promotions.
       {"4k3/8/8/1p6/P7/8/8/4K3 w - -", "ab", "a4b5"},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - -", "abr", "a7b8r"},
       {"4k3/8/8/8/8/8/8/4K2R w K -", "O-O", "e1g1"},
       {"4k3/8/8/8/8/8/8/4K2R w K -", "0-0", "e1g1"},
       {"4k3/8/8/8/8/8/8/4K2R w K -", "o-o", "e1g1"},
