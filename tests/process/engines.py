@@ -8,6 +8,7 @@ programs (some virtual machines switch that emulation off) it is run under
 qemu-i386 user-mode emulation, which runs the same binary unchanged.
 """
 import os
+import atexit
 import queue
 import shutil
 import subprocess
@@ -21,6 +22,20 @@ BUILD = os.environ.get("VORN_BUILD_DIR", os.path.join(ROOT, "build"))
 PROGRAMS = ["engine32", "engine64", "engine64-popcnt"]
 
 _native32 = None
+_temp_dirs = []
+
+
+def scratch_dir():
+    """A fresh working directory, removed when the test process ends."""
+    path = tempfile.mkdtemp(prefix="vorn-")
+    _temp_dirs.append(path)
+    return path
+
+
+@atexit.register
+def _remove_scratch_dirs():
+    for path in _temp_dirs:
+        shutil.rmtree(path, ignore_errors=True)
 
 
 def native_32bit_ok():
@@ -65,7 +80,7 @@ class Engine:
 
     def __init__(self, program, args=(), cwd=None):
         self.program = program
-        self.cwd = cwd or tempfile.mkdtemp(prefix="vorn-")
+        self.cwd = cwd or scratch_dir()
         self.proc = subprocess.Popen(command(program, args), cwd=self.cwd,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
@@ -147,7 +162,7 @@ class Engine:
 def run(program, text, args=(), cwd=None, timeout=60.0):
     """Runs a program with text as its whole input; (exit status, lines)."""
     r = subprocess.run(command(program, args), input=text.encode(), capture_output=True,
-                       cwd=cwd or tempfile.mkdtemp(prefix="vorn-"),
+                       cwd=cwd or scratch_dir(),
                        timeout=timeout * slowdown(program))
     return r.returncode, r.stdout.decode("utf-8", "replace").splitlines()
 
@@ -156,7 +171,7 @@ def run_bytes(program, data, args=(), cwd=None, timeout=60.0):
     """Runs a program with data (bytes) as its whole input;
     (exit status, standard output as bytes)."""
     r = subprocess.run(command(program, args), input=data, capture_output=True,
-                       cwd=cwd or tempfile.mkdtemp(prefix="vorn-"),
+                       cwd=cwd or scratch_dir(),
                        timeout=timeout * slowdown(program))
     return r.returncode, r.stdout
 
