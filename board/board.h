@@ -13,6 +13,10 @@ template <typename T> inline T AtomicLoad(T &field) {
 template <typename T, typename V> inline void AtomicStore(T &field, V value) {
   std::atomic_ref<T>(field).store((T)value, std::memory_order_release);
 }
+// A counter that only its owner writes and others read now and then.
+inline void CountUp(uint64_t &counter) {
+  std::atomic_ref<uint64_t>(counter).store(counter + 1, std::memory_order_relaxed);
+}
 
 typedef uint64_t BITBOARD;
 typedef uint16_t MOVE;  // bits 0-5 to, 8-13 from, 0x40 =Q, 0x80 =N, 0x4000 =B, 0x8000 =R

@@ -224,8 +224,10 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
     record->eval = -10000;
     return -10000;
   }
-  thread->stats[0]++;
-  int show = ply <= 1;
+  CountUp(thread->stats[0]);
+  // Root evaluations fill the display breakdown; only the thread that the
+  // display reads (thread 1, or the main thread's own block) writes it.
+  int show = ply <= 1 && thread->index <= 1;
 
   uint32_t sw = p->mtl_sig[WHITE], sb = p->mtl_sig[BLACK];
   if (!((sw | sb) & 15)) {
@@ -244,7 +246,7 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   BITBOARD key = GetFullHash(p);
   EVAL_CACHE_ENTRY *slot = &thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
   if (slot->key == key && slot->side == side && ply > 1) {
-    thread->stats[1]++;
+    CountUp(thread->stats[1]);
     record->free_pawn_rank[0] = slot->free_pawn_rank[0];
     record->free_pawn_rank[1] = slot->free_pawn_rank[1];
     record->hung_value[0] = slot->hung_value[0];
@@ -282,9 +284,9 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
 
   // Pawn structure, from the pawn cache when it holds this pawn key.
   PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[p->pawn_hash & (PAWN_CACHE_SIZE - 1)];
-  thread->stats[4]++;
+  CountUp(thread->stats[4]);
   if (pawn_slot->key == p->pawn_hash && ply > 1) {
-    thread->stats[5]++;
+    CountUp(thread->stats[5]);
     c.pawns = *pawn_slot;
   } else {
     PawnSpans(p, &c.pawns);

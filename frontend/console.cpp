@@ -120,8 +120,15 @@ static void Level(const char *moves, const char *time, const char *inc) {
   ShowMessageF("set level to %d moves in %0.2f seconds, inc %0.2f", atoi(moves), seconds, PBlock.increment);
 }
 
-static void PerftCommand(const char *arg) {
+// Commands that run a search of their own on the thread blocks first end
+// a running search and report it, then run, and leave no search mode set.
+static void StopAndReport() {
   StopSearchAndWait();
+  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
+}
+
+static void PerftCommand(const char *arg) {
+  StopAndReport();
   int depth = atoi(arg);
   if (depth > 20) depth = 20;
   if (depth < 0) depth = 0;
@@ -136,6 +143,7 @@ static void PerftCommand(const char *arg) {
   double nodes = (double)block->nodes;
   ShowMessageF("visited %0.0f nodes in %0.3f seconds, nps= %0.0f", nodes, PBlock.elapsed,
                nodes / (PBlock.elapsed + 0.001));
+  AtomicStore(PBlock.search_mode, SEARCH_NONE);
 }
 
 static void SwapCommand() {
@@ -233,8 +241,9 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "hash")) {
     PBlock.hash_use = (uint8_t)atoi(a1);
   } else if (!strcmp(cmd, "ev")) {
-    StopSearchAndWait();
+    StopAndReport();
     ShowEvalInfo();
+    AtomicStore(PBlock.search_mode, SEARCH_NONE);
   } else if (!strcmp(cmd, "trace")) {
     PBlock.trace = (int16_t)atoi(a1);
   } else if (!strcmp(cmd, "lmr")) {

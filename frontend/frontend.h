@@ -96,6 +96,11 @@ void ConsoleCommand(char *line);
 int SetGamePosition(const char *text);
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait();
+// Starts the requested search: the clock, InitSearch, the busy flags.
+void StartSearch();
+// Reports a finished search (and plays on in self-play), as the main loop
+// does; the search mode returns to none.
+void CompleteSearch();
 // Set by an analysis command that arrives while a search runs: the table
 // is emptied when the next search starts.
 extern int clear_before_search;

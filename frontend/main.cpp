@@ -21,53 +21,6 @@ static void OpenLog() {
   fdlog = fopen(logfile, "w");
 }
 
-static void StartSearch() {
-  if (clear_before_search) {
-    ClearTTable();
-    clear_before_search = 0;
-  }
-  start = MonotonicSeconds();
-  AtomicStore(PBlock.elapsed, 0.0);
-  InitSearch();
-  const POSITION *game = &ThreadData[0]->position;
-  if (game->fifty <= 100 && !PBlock.pv[1])
-    for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
-}
-
-static void Report() {
-  char text[16], ponder[16];
-  Collect();
-  DisplaySearchInfo(0, 0, PBlock.best_depth, PBlock.best_score, PBlock.pv);
-  if (PBlock.protocol == PROTOCOL_UCI) {
-    if (PBlock.pv[2])
-      ShowMessageF("bestmove %s ponder %s", MoveToStr(PBlock.pv[1], text), MoveToStr(PBlock.pv[2], ponder));
-    else
-      ShowMessageF("bestmove %s", MoveToStr(PBlock.pv[1], text));
-  } else {
-    CheckTTable();
-    double elapsed = PBlock.elapsed, nodes = (double)sstats[0];
-    ShowMessageF("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", MoveToStr(PBlock.pv[1], text),
-                 elapsed, PBlock.best_score, nodes, nodes / (elapsed + 0.001) / 1000, EffectiveBranchingFactor());
-    ShowMessageF("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%", 100 * PBlock.hash_fill,
-                 100.0 * (double)sstats[4] / (double)(sstats[3] + 1), 100.0 * (double)sstats[6] / (double)(sstats[5] + 1),
-                 100.0 * (double)sstats[2] / (double)(sstats[1] + 1));
-    ShowMessage("");
-  }
-}
-
-// Self-play: charge the clock, play the move, and let the other side think.
-static void SelfPlayStep() {
-  POSITION *game = &ThreadData[0]->position;
-  int side = game->stm;
-  PBlock.clock[side] = PBlock.clock[side] - PBlock.elapsed + PBlock.increment;
-  if (PBlock.pv[1] && PlayGameMove(PBlock.pv[1])) {
-    ShowBoard(game);
-    PBlock.search_request = SEARCH_THINK;
-  } else {
-    selfplay = 0;
-  }
-}
-
 static void MainLoop() {
   for (;;) {
     if (AtomicLoad(PBlock.quit)) break;
@@ -85,9 +38,7 @@ static void MainLoop() {
     }
     int mode = AtomicLoad(PBlock.search_mode);
     if (mode == SEARCH_NONE || mode == SEARCH_PONDER || AnyThreadBusy()) continue;
-    Report();
-    if (selfplay) SelfPlayStep();
-    AtomicStore(PBlock.search_mode, SEARCH_NONE);
+    CompleteSearch();
   }
 }
 

@@ -36,7 +36,7 @@ static inline bool AdvancingPawn(const POSITION *p, int side, const MOVE_ENTRY *
 
 int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   THREAD_BLOCK *block = ThreadData[P->thread_index];
-  block->nodes++;
+  CountUp(block->nodes);
   int opp = c ^ 1;
 
   // Mate-distance bounds.
@@ -86,10 +86,10 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   // Hash table.
   HASH_ENTRY slot = HashMiss();
   ProbeTTable(P, &slot);
-  block->stats[2]++;
+  CountUp(block->stats[2]);
   int null_ok = 1, razor_ok = 1;
   if (HashDepth(slot.data) >= -49) {
-    block->stats[3]++;
+    CountUp(block->stats[3]);
     rec->hash_move = HashMove(slot.data);
     int s = HashScore(slot.data), k = HashBound(slot.data);
     if (s < -9899) s += p;

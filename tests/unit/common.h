@@ -56,3 +56,5 @@ inline std::string CoordText(MOVE m) {
 }
 
 std::vector<std::string> ReadDataLines(const char *name);
+// rtable[0] as start-up drew it (a later table resize draws new keys).
+extern BITBOARD first_key_at_startup;

@@ -6,7 +6,7 @@ TEST(HashKeys, FirstKeyComesFromTheFirstTwoSteps) {
   s = s * 2147001325u + 715136305u;
   uint32_t hi = s;
   s = s * 2147001325u + 715136305u;
-  EXPECT_EQ(rtable[0], ((BITBOARD)hi << 32) | s);
+  EXPECT_EQ(first_key_at_startup, ((BITBOARD)hi << 32) | s);
 }
 
 TEST(HashKeys, PieceKeysDifferInFiveBitsOfEachHalf) {

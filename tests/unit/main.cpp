@@ -10,11 +10,14 @@ std::vector<std::string> ReadDataLines(const char *name) {
   return lines;
 }
 
+BITBOARD first_key_at_startup;
+
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   char name[] = "unit_tests";
   char *args[] = {name, nullptr};
   if (!StartUp(1, args)) return 1;
+  first_key_at_startup = rtable[0];
   PBlock.logging = 0;
   PBlock.noise = 9999;  // searches run silently
   PBlock.protocol = PROTOCOL_CONSOLE;
