@@ -1,0 +1,217 @@
+// EPD test suites: every position of a file is searched in turn on the
+// game position, the "bm" move is compared with the engine's choice, and
+// the "tune" result is compared with the result the score predicts.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+enum { EPD_LINE = 253 };
+
+// Sums over the positions of one run.
+struct EPD_TOTALS {
+  int positions;
+  int solved;
+  double time;
+  double nodes;
+  double depth_sum;
+  double bf_sum;
+  double error;
+};
+
+double PredictedResult(int score) { return 1.0 / (1.0 + std::pow(10.0, -1.05 * score / 400.0)); }
+
+// Input during a run: a typed "quit" ends the run after the position in
+// progress. The end of input is no quit here (a run started with no input,
+// or from a script that closes it, goes on to the end): input is then no
+// longer read, and a search that the end of input stopped is run again.
+static bool input_open = true;
+static bool search_again = false;
+
+static void PollInput() {
+  if (!input_open) return;
+  if (InputWaiting() == INPUT_END) {
+    input_open = false;
+    return;
+  }
+  UserInput();
+  if (AtomicLoad(PBlock.quit) && InputWaiting() == INPUT_END) {
+    // This call met the end of input and took it for a quit.
+    input_open = false;
+    AtomicStore(PBlock.quit, 0);
+    search_again = AtomicLoad(PBlock.search_mode) != SEARCH_NONE;
+  }
+}
+
+// The move of the "bm" operation: from the first "bm" in the line, the
+// text after the blank that follows it up to the next ';', in standard
+// algebraic or coordinate notation. 0 when there is none or it names no
+// legal move of the game position.
+static MOVE ExpectedMove(const char *line) {
+  const char *bm = strstr(line, "bm");
+  if (!bm) return 0;
+  const char *s = bm + 2;
+  if (*s) s++;
+  int n = (int)strcspn(s, ";");
+  // Room for the reader of the move to rewrite a promotion ("e8Q" to
+  // "e8=Q") in place.
+  char text[EPD_LINE + 8];
+  if (n > EPD_LINE) n = EPD_LINE;
+  memcpy(text, s, (size_t)n);
+  text[n] = 0;
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+  char *start = text;
+  while (*start == ' ' || *start == '\t') start++;
+  // A mate sign reads as the check sign it also is.
+  for (char *c = start; *c; c++)
+    if (*c == '#') *c = '+';
+  MOVE m;
+  return IsValidMove(start, &m) ? m : 0;
+}
+
+// The game result stored with the position: the number after "tune ",
+// read from at most seven characters; 0.5 without one.
+static double StoredResult(const char *line) {
+  const char *tune = strstr(line, "tune");
+  if (!tune) return 0.5;
+  const char *s = tune + 4;
+  if (*s) s++;
+  char number[8];
+  int n = 0;
+  while (n < 7 && s[n]) {
+    number[n] = s[n];
+    n++;
+  }
+  number[n] = 0;
+  return atof(number);
+}
+
+// Runs the search of the game position under the limits in force; the
+// result is left in PBlock and sstats.
+static void SearchPosition(int number) {
+  do {
+    search_again = false;
+    if (PBlock.max_depth >= 2) ClearTTable();
+    start = MonotonicSeconds();
+    AtomicStore(PBlock.elapsed, 0.0);
+    PBlock.search_request = SEARCH_THINK;
+    InitSearch();
+    PBlock.search_request = SEARCH_NONE;
+    if (PBlock.max_depth <= 5) {
+      // Shallow searches run in this thread; input is looked at now and then.
+      SearchIterations();
+      AtomicStore(PBlock.best_score, ThreadData[1]->best_score);
+      GetElapsedTime();
+      AtomicStore(PBlock.search_mode, SEARCH_NONE);
+      if (number % 16 == 0) {
+        SearchTimeout();
+        PollInput();
+      }
+    } else {
+      for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
+      while (AnyThreadBusy()) {
+        SearchTimeout();
+        PollInput();
+        if (AtomicLoad(PBlock.last_depth) >= 2) SleepMs(1);
+      }
+      GetElapsedTime();
+    }
+  } while (search_again);
+  Collect();
+}
+
+// The loop over the positions shared by both drivers; 0 when a file could
+// not be opened.
+static int RunFile(int summary, EPD_TOTALS *totals) {
+  memset(totals, 0, sizeof *totals);
+  bool quiet = PBlock.noise == 9999;
+  FILE *epd = fopen(PBlock.epd_file, "r");
+  if (!epd) {
+    if (summary || !quiet) PrintF("cannot open %s\n", PBlock.epd_file);
+    return 0;
+  }
+  FILE *unsolved = nullptr;
+  if (PBlock.max_depth >= 1) {
+    unsolved = fopen("unsolved.epd", "w");
+    if (!unsolved) {
+      if (summary || !quiet) PrintF("cannot create unsolved.epd\n");
+      fclose(epd);
+      return 0;
+    }
+  }
+  InitEval();
+  if (PBlock.max_depth <= 1) PBlock.hash_use = 0;
+
+  POSITION *game = &ThreadData[0]->position;
+  char line[EPD_LINE + 1];
+  int read = 0;
+  while (fgets(line, sizeof line, epd)) {
+    read++;
+    if (line[0] == ' ' || line[0] == '\t' || line[0] == '#' || line[0] == ';' || strlen(line) < 10) continue;
+    line[strcspn(line, "\r\n")] = 0;
+    if (!SetPosition(game, line)) {
+      // A line that sets up no position is not counted.
+      if (summary || !quiet) PrintF("line %d skipped: %s\n", read, SetupError());
+      continue;
+    }
+    int n = ++totals->positions;
+    MOVE expected = 0xFFFF;  // no move word: nothing is expected of a quiescence search
+    if (PBlock.max_depth >= 1) expected = ExpectedMove(line);
+    if (!quiet) {
+      ShowMessageF("pos= %d", n);
+      ShowMessage(line);
+      ShowBoard(game);
+    }
+    double result = StoredResult(line);
+
+    SearchPosition(n);
+
+    bool solved = PBlock.pv[1] == expected;
+    if (solved) totals->solved++;
+    else if (unsolved) fprintf(unsolved, "%s\n", line);
+    int score = PBlock.best_score;
+    totals->error += std::fabs(result - PredictedResult(score));
+    double elapsed = PBlock.elapsed, nodes = (double)sstats[0];
+    if (!quiet) {
+      char text[16];
+      DisplaySearchInfo(0, 0, PBlock.best_depth, score, PBlock.pv);
+      ShowMessageF("move= %s, time= %0.3f, score= %d, nodes= %0.0f, %0.0fK nps\n", MoveToStr(PBlock.pv[1], text),
+                   elapsed, score, nodes, nodes / (elapsed + 0.001) / 1000);
+    }
+    totals->time += elapsed;
+    totals->nodes += nodes;
+    totals->depth_sum += PBlock.best_depth;
+    totals->bf_sum += EffectiveBranchingFactor();
+    AtomicStore(PBlock.search_mode, SEARCH_NONE);
+    if (AtomicLoad(PBlock.quit)) break;
+  }
+  fclose(epd);
+  if (unsolved) fclose(unsolved);
+  return 1;
+}
+
+void Run_EPD_Suite() {
+  ShowMessageF("Analyzing %s...", PBlock.epd_file);
+  EPD_TOTALS totals;
+  if (!RunFile(1, &totals)) return;
+  int n = totals.positions;
+  double per = n ? 1.0 / n : 0.0;
+  ShowMessageF("%d / %d correct best moves", totals.solved, n);
+  ShowMessageF("total nodes= %0.0f", totals.nodes);
+  ShowMessageF("total time= %0.2f seconds", totals.time);
+  ShowMessageF("avg depth= %0.1f", totals.depth_sum * per);
+  ShowMessageF("avg nodes= %0.1f", n ? (double)((uint64_t)totals.nodes / (uint64_t)n) : 0.0);
+  ShowMessageF("node_rate= %0.0f", totals.nodes / (totals.time + 0.01));
+  ShowMessageF("avg bf= %0.2f", totals.bf_sum * per);
+  ShowMessageF("avg error= %0.5f\n", totals.error * per);
+}
+
+double Analyze_EPD_File() {
+  EPD_TOTALS totals;
+  if (!RunFile(0, &totals)) return 1.0;
+  return totals.positions ? totals.error / totals.positions : 0.0;
+}
