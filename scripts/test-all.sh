@@ -18,10 +18,8 @@ cmake --build build-asan -j2 --target unit_tests
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/unit_tests --gtest_brief=1
 
-if [ -f scripts/tsan-test.sh ]; then
-  echo "== multi-threaded search under ThreadSanitizer"
-  bash scripts/tsan-test.sh
-fi
+echo "== multi-threaded search under ThreadSanitizer"
+bash scripts/tsan-test.sh
 
 cd build
 ctest --output-on-failure --timeout 1200
