@@ -65,7 +65,7 @@ static void SetCommand(const char *name, const char *value) {
       {"LMR_depth", &Personality.LMR_depth}};
   for (auto &s : settings)
     if (!strcmp(name, s.name)) {
-      *s.field = (int8_t)atoi(value);
+      *s.field = (int8_t)ReadInt(value);
       ShowMessageF("%s set to %d", s.name, *s.field);
       return;
     }
@@ -109,7 +109,7 @@ static void GetTestPosition(const char *id) {
 }
 
 static void Level(const char *moves, const char *time, const char *inc) {
-  PBlock.level_moves = (uint8_t)atoi(moves);
+  PBlock.level_moves = (uint8_t)ReadInt(moves);
   double seconds;
   const char *colon = strchr(time, ':');
   if (colon) seconds = atof(time) * 60 + atof(colon + 1);
@@ -117,7 +117,7 @@ static void Level(const char *moves, const char *time, const char *inc) {
   PBlock.level_time = seconds;
   PBlock.clock[0] = PBlock.clock[1] = seconds;
   PBlock.increment = atof(inc);
-  ShowMessageF("set level to %d moves in %0.2f seconds, inc %0.2f", atoi(moves), seconds, PBlock.increment);
+  ShowMessageF("set level to %d moves in %0.2f seconds, inc %0.2f", ReadInt(moves), seconds, PBlock.increment);
 }
 
 // Commands that run a search of their own on the thread blocks first end
@@ -129,7 +129,7 @@ static void StopAndReport() {
 
 static void PerftCommand(const char *arg) {
   StopAndReport();
-  int depth = atoi(arg);
+  int depth = ReadInt(arg);
   if (depth > 20) depth = 20;
   if (depth < 0) depth = 0;
   InitSearch();
@@ -202,7 +202,7 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "go")) {
     PBlock.level_moves = 1;
     PBlock.level_time = 99999;
-    int depth = atoi(a1);
+    int depth = ReadInt(a1);
     PBlock.max_depth = (int8_t)(depth >= 0 && depth <= 65 ? depth : 66);
     ClearForAnalysis();
     PBlock.search_request = SEARCH_ANALYSE;
@@ -224,12 +224,12 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "level")) {
     Level(a1, a2, a3);
   } else if (!strcmp(cmd, "depth") || !strcmp(cmd, "sd")) {
-    int depth = atoi(a1);
+    int depth = ReadInt(a1);
     PBlock.max_depth = (int8_t)(depth > 66 ? 66 : depth < 0 ? 0 : depth);
   } else if (!strcmp(cmd, "time")) {
     if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(a1);
   } else if (!strcmp(cmd, "ponder")) {
-    PBlock.ponder = (int16_t)atoi(a1);
+    PBlock.ponder = (int16_t)ReadInt(a1);
   } else if (!strcmp(cmd, "self")) {
     PBlock.ponder = 0;
     selfplay = 1;
@@ -239,19 +239,19 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "noise")) {
     PBlock.noise = atof(a1);
   } else if (!strcmp(cmd, "hash")) {
-    PBlock.hash_use = (uint8_t)atoi(a1);
+    PBlock.hash_use = (uint8_t)ReadInt(a1);
   } else if (!strcmp(cmd, "ev")) {
     StopAndReport();
     ShowEvalInfo();
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
   } else if (!strcmp(cmd, "trace")) {
-    PBlock.trace = (int16_t)atoi(a1);
+    PBlock.trace = (int16_t)ReadInt(a1);
   } else if (!strcmp(cmd, "lmr")) {
     PrintLMRTables();
   } else if (!strcmp(cmd, "debug")) {
-    PBlock.debug = (int16_t)atoi(a1);
+    PBlock.debug = (int16_t)ReadInt(a1);
   } else if (strstr(cmd, "multipv")) {
-    PBlock.multipv = (int16_t)atoi(a1);
+    PBlock.multipv = (int16_t)ReadInt(a1);
   } else if (!strcmp(cmd, "set")) {
     SetCommand(a1, a2);
   } else if (!strcmp(cmd, "perft")) {

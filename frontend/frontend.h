@@ -86,6 +86,10 @@ void ShowMessageF(const char *format, ...) __attribute__((format(printf, 1, 2)))
 void LogMessageF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 char *GetWord(const char *text);
+// The whole number at the start of a text, 0 when there is none; numbers
+// beyond the range of a 32-bit integer read as its nearest end, the same
+// in every build.
+int ReadInt(const char *text);
 char *NextWord(const char *text);
 
 // Command languages.

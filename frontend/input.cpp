@@ -1,5 +1,6 @@
 // Non-blocking command input, output lines and the log, word splitting.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
@@ -172,6 +173,11 @@ void PrintF(const char *format, ...) {
   vfprintf(stdout, format, args);
   va_end(args);
   fflush(stdout);
+}
+
+int ReadInt(const char *text) {
+  long long n = strtoll(text, nullptr, 10);
+  return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : (int)n;
 }
 
 char *GetWord(const char *text) {

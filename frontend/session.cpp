@@ -2,6 +2,7 @@
 // all idle again.
 #include <cstdio>
 #include "frontend/frontend.h"
+#include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/search.h"
 
@@ -18,8 +19,22 @@ void StartSearch() {
     for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
 }
 
+// The first legal move of the game position, 0 when it has none.
+static MOVE FirstLegalMove() {
+  POSITION *p = &ThreadData[0]->position;
+  GenerateAll(p);
+  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)
+    if (MoveIsLegal(p, p->stm, e->move)) return e->move;
+  return 0;
+}
+
 static void Report() {
   char text[16], ponder[16];
+  // A search stopped before its first iteration finished still names a
+  // legal move to the interface.
+  if (PBlock.protocol == PROTOCOL_UCI && !PBlock.pv[1] && PBlock.max_depth >= 1 &&
+      ThreadData[0]->position.fifty <= 100 && (PBlock.pv[1] = FirstLegalMove()))
+    PBlock.pv[2] = 0;
   Collect();
   DisplaySearchInfo(0, 0, PBlock.best_depth, PBlock.best_score, PBlock.pv);
   if (PBlock.protocol == PROTOCOL_UCI) {

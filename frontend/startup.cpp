@@ -70,7 +70,7 @@ void ReadSwitches(int argc, char **argv) {
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
-      PBlock.max_depth = (int8_t)Clamp(atoi(value), 0, 66);
+      PBlock.max_depth = (int8_t)Clamp(ReadInt(value), 0, 66);
       PBlock.level_moves = 1;
       PBlock.level_time = 10000;
       i++;
@@ -78,8 +78,8 @@ void ReadSwitches(int argc, char **argv) {
       PBlock.level_moves = 1;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
-    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)Clamp(atoi(value), 0, 8192); i++; }
-    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)Clamp(atoi(value), 1, MAX_THREADS); i++; }
+    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), 0, 8192); i++; }
+    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)Clamp(ReadInt(value), 1, MAX_THREADS); i++; }
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }

@@ -102,11 +102,11 @@ static void SetOption(const char *rest) {
 
   if (!strcmp(option, "Hash")) {
     StopSearchAndWait();
-    PBlock.hash_mb = (int16_t)Clamp(atoi(value), 0, 8192);
+    PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), 0, 8192);
     if (InitTTable() != 0) exit(-1);
     ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
   } else if (!strcmp(option, "Threads")) {
-    int count = Clamp(atoi(value), 1, MAX_THREADS);
+    int count = Clamp(ReadInt(value), 1, MAX_THREADS);
     if (count != PBlock.num_threads) {
       KillThreadPool(PBlock.num_threads);
       PBlock.num_threads = (int8_t)count;
@@ -114,13 +114,13 @@ static void SetOption(const char *rest) {
     }
     ShowMessageF("info string Threads set to %d", PBlock.num_threads);
   } else if (!strcmp(option, "Communication Overhead")) {
-    int ms = Clamp(atoi(value), 0, 5000);
+    int ms = Clamp(ReadInt(value), 0, 5000);
     PBlock.comm_overhead = ms / 1000.0;
     ShowMessageF("info string Communication Overhead set to %d", ms);
   } else if (!strcmp(option, "Ponder")) {
     PBlock.ponder = !strcmp(value, "true");
   } else if (!strcmp(option, "MultiPV")) {
-    PBlock.multipv = (int16_t)Clamp(atoi(value), 1, 20);
+    PBlock.multipv = (int16_t)Clamp(ReadInt(value), 1, 20);
     ShowMessageF("info string MultiPV set to %d", PBlock.multipv);
   } else if (!strcmp(option, "OwnBook")) {
     PBlock.own_book = !strcmp(value, "true");
@@ -156,17 +156,17 @@ static void ReadLimits(const char *rest) {
   if ((v = LimitValue(rest, "binc")) && stm == BLACK) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "movestogo"))) {
     PBlock.level_moves = 40;
-    PBlock.moves_to_go = (int16_t)Clamp(atoi(v), 0, 10000);
+    PBlock.moves_to_go = (int16_t)Clamp(ReadInt(v), 0, 10000);
     PBlock.max_depth = 66;
     PBlock.node_limit = 0;
   }
   if ((v = LimitValue(rest, "depth"))) {
-    PBlock.max_depth = (int8_t)Clamp(atoi(v), 0, 66);
+    PBlock.max_depth = (int8_t)Clamp(ReadInt(v), 0, 66);
     PBlock.level_moves = 1;
     PBlock.level_time = 600;
   }
   if ((v = LimitValue(rest, "nodes"))) {
-    long long nodes = atoll(v);
+    long long nodes = strtoll(v, nullptr, 10);
     PBlock.node_limit = nodes > 0 ? nodes : 0;
     PBlock.level_moves = 1;
     PBlock.level_time = 10000000;

@@ -1,4 +1,5 @@
 // The pool of search threads, search preparation and statistics.
+#include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
