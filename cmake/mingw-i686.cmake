@@ -1,0 +1,16 @@
+# Cross build for 32-bit Windows with mingw-w64 (engine32.exe). The
+# "-win32" compilers use Windows' own threads and need no winpthread
+# library; the program is linked statically, so it imports only system
+# DLLs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(VORN_MINGW_TRIPLE i686-w64-mingw32)
+
+find_program(CMAKE_CXX_COMPILER NAMES ${VORN_MINGW_TRIPLE}-g++-win32 ${VORN_MINGW_TRIPLE}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${VORN_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VORN_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
