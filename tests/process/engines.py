@@ -15,6 +15,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -196,3 +197,36 @@ def log_lines(cwd):
         return None
     with open(path, "rb") as f:
         return output_lines(f.read())
+
+
+# The identification and option lines of the UCI handshake, in order.
+UCI_ID = [
+    "id name Vorn 2.6",
+    "id author Brannoc",
+    "option name Hash type spin default 64 min 0 max 8192",
+    "option name Threads type spin default 1 min 1 max 64",
+    "option name Ponder type check default true",
+    "option name MultiPV type spin default 1 min 1 max 20",
+    "option name Clear Hash type button",
+    "option name Communication Overhead type spin default 25 min 0 max 5000",
+    "option name OwnBook type check default false",
+    "option name Log type check default false",
+]
+
+
+class ProgramTest(unittest.TestCase):
+    """A test of the built programs, each run in a working directory of its
+    own that is removed afterwards."""
+
+    def setUp(self):
+        self.assertTrue(programs(), "no program built in %s" % BUILD)
+        self._dirs = []
+
+    def tearDown(self):
+        for d in self._dirs:
+            d.cleanup()
+
+    def workdir(self):
+        d = tempfile.TemporaryDirectory(prefix="vorn-")
+        self._dirs.append(d)
+        return d.name

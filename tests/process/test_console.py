@@ -4,7 +4,6 @@ directory."""
 import os
 import re
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,18 +26,7 @@ START = [
     "",
 ]
 
-UCI_ID = [
-    "id name Vorn 2.6",
-    "id author Brannoc",
-    "option name Hash type spin default 64 min 0 max 8192",
-    "option name Threads type spin default 1 min 1 max 64",
-    "option name Ponder type check default true",
-    "option name MultiPV type spin default 1 min 1 max 20",
-    "option name Clear Hash type button",
-    "option name Communication Overhead type spin default 25 min 0 max 5000",
-    "option name OwnBook type check default false",
-    "option name Log type check default false",
-]
+UCI_ID = engines.UCI_ID
 
 VISITED = re.compile(r"^visited (\d+) nodes in \d+\.\d{3} seconds, nps= \d+$")
 REFUSED_POSITION = re.compile(r"^position refused: \S")
@@ -81,21 +69,8 @@ def refusal(line):
     return "refused " + match.group(1) if match else line
 
 
-class ConsoleTest(unittest.TestCase):
+class ConsoleTest(engines.ProgramTest):
     maxDiff = None
-
-    def setUp(self):
-        self.assertTrue(PROGRAMS, "no program built in %s" % engines.BUILD)
-        self._dirs = []
-
-    def tearDown(self):
-        for d in self._dirs:
-            d.cleanup()
-
-    def workdir(self):
-        d = tempfile.TemporaryDirectory(prefix="vorn-")
-        self._dirs.append(d)
-        return d.name
 
     # A small hash table keeps start-up short; nothing here searches.
     CONSOLE = ("-c", "-nolog", "-hash", "1")

@@ -3,7 +3,6 @@ programs, driven through pipes. Every run gets a fresh working directory."""
 import os
 import re
 import sys
-import tempfile
 import time
 import unittest
 
@@ -12,18 +11,7 @@ import engines  # noqa: E402
 
 PROGRAMS = engines.programs()
 
-UCI_ID = [
-    "id name Vorn 2.6",
-    "id author Brannoc",
-    "option name Hash type spin default 64 min 0 max 8192",
-    "option name Threads type spin default 1 min 1 max 64",
-    "option name Ponder type check default true",
-    "option name MultiPV type spin default 1 min 1 max 20",
-    "option name Clear Hash type button",
-    "option name Communication Overhead type spin default 25 min 0 max 5000",
-    "option name OwnBook type check default false",
-    "option name Log type check default false",
-]
+UCI_ID = engines.UCI_ID
 
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"
 
@@ -45,20 +33,7 @@ def refused(word):
     return lambda line: bool(pattern.match(line))
 
 
-class ProgramTest(unittest.TestCase):
-    def setUp(self):
-        self.assertTrue(PROGRAMS, "no program built in %s" % engines.BUILD)
-        self._dirs = []
-
-    def tearDown(self):
-        for d in self._dirs:
-            d.cleanup()
-
-    def workdir(self):
-        d = tempfile.TemporaryDirectory(prefix="vorn-")
-        self._dirs.append(d)
-        return d.name
-
+class ProgramTest(engines.ProgramTest):
     def run_text(self, program, text, args=FAST):
         """Runs with text as the whole input; (status, lines, log lines)."""
         cwd = self.workdir()

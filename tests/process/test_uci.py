@@ -22,18 +22,7 @@ import referee  # noqa: E402
 
 PROGRAMS = engines.programs()
 
-UCI_ID = [
-    "id name Vorn 2.6",
-    "id author Brannoc",
-    "option name Hash type spin default 64 min 0 max 8192",
-    "option name Threads type spin default 1 min 1 max 64",
-    "option name Ponder type check default true",
-    "option name MultiPV type spin default 1 min 1 max 20",
-    "option name Clear Hash type button",
-    "option name Communication Overhead type spin default 25 min 0 max 5000",
-    "option name OwnBook type check default false",
-    "option name Log type check default false",
-]
+UCI_ID = engines.UCI_ID
 
 BESTMOVE = re.compile(r"^bestmove (\S+)(?: ponder (\S+))?$")
 TARGET = re.compile(r"^info string ply= (\d+), trg_time= (\d+\.\d{3}) sec$")
