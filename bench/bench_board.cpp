@@ -55,13 +55,3 @@ static void BM_SetPosition(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)fens.size());
 }
 BENCHMARK(BM_SetPosition)->Name("SetPosition/this build");
-
-int main(int argc, char **argv) {
-  char name[] = "bench";
-  char *args[] = {name, nullptr};
-  if (!StartUp(1, args)) return 1;
-  printf("build: %s\n", CPU_BUILD_NAME);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

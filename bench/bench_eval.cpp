@@ -80,13 +80,3 @@ BENCHMARK(BM_Full)->Name("Evaluate/full, caches bypassed");
 BENCHMARK(BM_PawnCached)->Name("Evaluate/full, pawn cache hit");
 BENCHMARK(BM_Cached)->Name("Evaluate/evaluation cache hit");
 BENCHMARK(BM_Copy)->Name("Evaluate/position copy only");
-
-int main(int argc, char **argv) {
-  char name[] = "bench";
-  char *args[] = {name, nullptr};
-  if (!StartUp(1, args)) return 1;
-  printf("build: %s\n", CPU_BUILD_NAME);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
