@@ -73,7 +73,10 @@ void MakeMove(POSITION *p, MOVE m) {
 
   p->last_move = m;
   p->ep_sq = NO_SQ;
-  p->fifty++;
+  // The counter stops at its largest value: a game may hold several hundred
+  // quiet plies, and a wrapped count would hide both the fifty-move point
+  // and the repetitions behind it.
+  if (p->fifty < 255) p->fifty++;
   p->castle &= (uint8_t)~(csbits[from] | csbits[to]);
   p->stm = (uint8_t)(c ^ 1);
 

@@ -1,5 +1,6 @@
 // The static evaluation: recognised endings, the two per-thread caches,
 // material and stage, the terms, the stage blend, tempo and draw scaling.
+#include <algorithm>
 #include "eval/evaluation.h"
 
 static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
@@ -99,7 +100,9 @@ static double DrawFactor(const EvalContext *c, int side, int score) {
   int ks = KingSq(p, s), kw = KingSq(p, w);
   double f = 1.0;
 
-  if (p->fifty > 20) f = 1.0 - (p->fifty - 30) * 0.01;
+  // Fades towards a draw as the fifty-move point nears; never below 0, so
+  // a long quiet game does not turn the score to the other side.
+  if (p->fifty > 20) f = std::max(1.0 - (p->fifty - 30) * 0.01, 0.0);
   if (ms >= 14) {
     if (!ps) f *= 0.9;
     return f;

@@ -239,7 +239,7 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "noise")) {
     PBlock.noise = atof(a1);
   } else if (!strcmp(cmd, "hash")) {
-    PBlock.hash_use = (uint8_t)ReadInt(a1);
+    SetHashUse(ReadInt(a1));
   } else if (!strcmp(cmd, "ev")) {
     StopAndReport();
     ShowEvalInfo();

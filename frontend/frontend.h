@@ -55,6 +55,10 @@ struct PROGRAM_BLOCK {
   double target_time;          // seconds the current search aims to use
   uint16_t hash_age;           // game ply of the current search, stamped into slots
   EVAL_BREAKDOWN breakdown;    // written by root evaluations, shown by "ev"
+  // A UCI "go infinite" is answered only after "stop": the request flag
+  // comes with the go line, the hold with the search it started.
+  uint8_t infinite_request;
+  uint8_t hold_report;
 };
 
 extern PROGRAM_BLOCK PBlock;
@@ -66,6 +70,9 @@ extern int selfplay;
 extern int computer;
 extern double start;
 extern int wTimerRes;
+// The depth limit of the "-d" switch (66 without it): a UCI go without a
+// depth word searches to it.
+extern int8_t depth_setting;
 
 // Batch tools chosen by the switches.
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;

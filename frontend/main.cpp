@@ -37,7 +37,7 @@ static void MainLoop() {
       PBlock.search_request = 0;
     }
     int mode = AtomicLoad(PBlock.search_mode);
-    if (mode == SEARCH_NONE || mode == SEARCH_PONDER || AnyThreadBusy()) continue;
+    if (mode == SEARCH_NONE || mode == SEARCH_PONDER || PBlock.hold_report || AnyThreadBusy()) continue;
     CompleteSearch();
   }
 }

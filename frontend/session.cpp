@@ -6,6 +6,15 @@
 #include "platform/platform.h"
 #include "search/search.h"
 
+// Whether the game position gets a search. Past the fifty-move point a
+// draw may be claimed, but the game need not end: an interface that plays
+// on still needs a move, so UCI searches it (the search scores the
+// positions past that point as draws); the console reports no move and
+// leaves the claim to its operator.
+static bool SearchesGamePosition() {
+  return ThreadData[0]->position.fifty <= 100 || PBlock.protocol == PROTOCOL_UCI;
+}
+
 void StartSearch() {
   if (clear_before_search) {
     ClearTTable();
@@ -14,8 +23,11 @@ void StartSearch() {
   start = MonotonicSeconds();
   AtomicStore(PBlock.elapsed, 0.0);
   InitSearch();
-  const POSITION *game = &ThreadData[0]->position;
-  if (game->fifty <= 100 && !PBlock.pv[1])
+  // An infinite UCI search is answered only after "stop", even when it
+  // ends early (a mate, the depth limit).
+  PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
+  PBlock.infinite_request = 0;
+  if (SearchesGamePosition() && !PBlock.pv[1])
     for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
 }
 
@@ -33,12 +45,13 @@ static void Report() {
   // A search stopped before its first iteration finished still names a
   // legal move to the interface.
   if (PBlock.protocol == PROTOCOL_UCI && !PBlock.pv[1] && PBlock.max_depth >= 1 &&
-      ThreadData[0]->position.fifty <= 100 && (PBlock.pv[1] = FirstLegalMove()))
+      (PBlock.pv[1] = FirstLegalMove()))
     PBlock.pv[2] = 0;
   Collect();
   DisplaySearchInfo(0, 0, PBlock.best_depth, PBlock.best_score, PBlock.pv);
   if (PBlock.protocol == PROTOCOL_UCI) {
-    if (PBlock.pv[2])
+    // A report without a move has no reply to ponder on.
+    if (PBlock.pv[1] && PBlock.pv[2])
       ShowMessageF("bestmove %s ponder %s", MoveToStr(PBlock.pv[1], text), MoveToStr(PBlock.pv[2], ponder));
     else
       ShowMessageF("bestmove %s", MoveToStr(PBlock.pv[1], text));

@@ -16,11 +16,13 @@ int selfplay = 0;
 int computer = 2;
 double start = 0;
 int wTimerRes = 0;
+int8_t depth_setting = 66;
 void SetDefaults() {
   PBlock.num_threads = 1;
   PBlock.quit = 0;
   PBlock.stop_search = 0;
   PBlock.max_depth = 66;
+  depth_setting = 66;
   PBlock.node_limit = 0;
   PBlock.level_moves = 1;
   PBlock.level_time = 5.0;
@@ -30,6 +32,8 @@ void SetDefaults() {
   PBlock.comm_overhead = 0.025;
   PBlock.search_mode = SEARCH_NONE;
   PBlock.search_request = SEARCH_NONE;
+  PBlock.infinite_request = 0;
+  PBlock.hold_report = 0;
   PBlock.own_book = 0;
   PBlock.book_random = 20;
   PBlock.hash_use = 1;
@@ -71,6 +75,7 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
       PBlock.max_depth = (int8_t)Clamp(ReadInt(value), 0, 66);
+      depth_setting = PBlock.max_depth;
       PBlock.level_moves = 1;
       PBlock.level_time = 10000;
       i++;

@@ -104,6 +104,7 @@ static void SetOption(const char *rest) {
     StopSearchAndWait();
     PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), 0, 8192);
     if (InitTTable() != 0) exit(-1);
+    ResumeHashUse();
     ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
   } else if (!strcmp(option, "Threads")) {
     int count = Clamp(ReadInt(value), 1, MAX_THREADS);
@@ -211,9 +212,16 @@ void UciCommand(char *line) {
   if (!strcmp(command, "position")) Position(rest);
   if (!strcmp(command, "go")) {
     AtomicStore(PBlock.stop_search, 2);
-    // A ponder search still running is reported before the new one starts.
+    // A ponder or infinite search still running is reported before the new
+    // one starts.
     if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
+    PBlock.hold_report = 0;
+    // Interfaces send every go with its whole set of limits: a depth or
+    // node limit of an earlier go does not carry over.
     PBlock.level_moves = 0;
+    PBlock.max_depth = depth_setting;
+    PBlock.node_limit = 0;
+    PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
     PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
     computer = ThreadData[0]->position.stm;
   }
@@ -221,6 +229,7 @@ void UciCommand(char *line) {
     AtomicStore(PBlock.search_mode, SEARCH_THINK);
   if (!strcmp(command, "stop")) {
     AtomicStore(PBlock.stop_search, 1);
+    PBlock.hold_report = 0;
     computer = 2;
     AtomicStore(PBlock.search_mode, SEARCH_THINK);
   }

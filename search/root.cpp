@@ -129,7 +129,9 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
     } else if (n == 0) {
       int lo = Max(v - delta, -9999), hi = Min(v + delta, 9998);
       s = -Search(P, opp, 2, d - 1, -hi, -lo, 1, child_pv);
-      while ((s <= lo || s >= hi) && !AtomicLoad(PBlock.stop_search)) {
+      // A bound already at its cap (a mate score) is exact: widening it
+      // again would search the same window for ever.
+      while (((s <= lo && lo > -9999) || (s >= hi && hi < 9998)) && !AtomicLoad(PBlock.stop_search)) {
         AtomicStore(block->best_score, s);
         AtomicStore(block->pv[1], m);
         block->pv[2] = 0;
@@ -145,7 +147,7 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
       int a = Max(best, AtomicLoad(PBlock.best_score)), b = Min(a + 1, 9998);
       s = -Search(P, opp, 2, d - r - 1, -b, -best, 2, child_pv);
       int step = 0;
-      while (s >= b && !AtomicLoad(PBlock.stop_search)) {
+      while (s >= b && b < 9998 && !AtomicLoad(PBlock.stop_search)) {
         AtomicStore(block->best_score, s);
         AtomicStore(block->pv[1], m);
         block->pv[2] = 0;

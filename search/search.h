@@ -106,6 +106,12 @@ int InitTTable();
 void FreeTTable();
 void ClearTTable();
 void CheckTTable();
+// A search with no table (0 MB) sets the use setting to 0; the setting
+// comes back when a later size of at least 1 MB is chosen. The console's
+// "hash" command chooses the setting itself.
+void SuspendEmptyTable();
+void ResumeHashUse();
+void SetHashUse(int setting);
 void ProbeTTable(const POSITION *p, HASH_ENTRY *result);
 void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound);
 

@@ -79,14 +79,16 @@ void InitSearch() {
   AtomicStore(PBlock.last_depth, 0);
   AtomicStore(PBlock.change_depth, 0);
   AtomicStore(PBlock.easy_move, 0);
-  AtomicStore(PBlock.pv[1], 0);
+  // A new search starts with an empty principal variation, so nothing of
+  // an earlier one is reported with it.
+  for (int i = 0; i < MAX_PLY; i++) AtomicStore(PBlock.pv[i], 0);
 
   const POSITION *game = &ThreadData[0]->position;
   int s = game->stm;
   PBlock.draw_score[s] = Personality.draw_value;
   PBlock.draw_score[s ^ 1] = (int16_t)-Personality.draw_value;
   PBlock.hash_age = (uint16_t)game->undo_count;
-  if (PBlock.hash_mb < 1) PBlock.hash_use = 0;
+  SuspendEmptyTable();
   for (int i = 0; i < 70; i++) {
     PBlock.depth_score[i] = -10000;
     PBlock.depth_move[i] = 0;

@@ -62,6 +62,26 @@ void FreeTTable() {
   entries = 0;
 }
 
+// The use setting that a search of a 0 MB table put aside, 0 when none.
+static uint8_t suspended_use = 0;
+
+void SuspendEmptyTable() {
+  if (PBlock.hash_mb >= 1 || !PBlock.hash_use) return;
+  suspended_use = PBlock.hash_use;
+  PBlock.hash_use = 0;
+}
+
+void ResumeHashUse() {
+  if (PBlock.hash_mb < 1 || !suspended_use) return;
+  PBlock.hash_use = suspended_use;
+  suspended_use = 0;
+}
+
+void SetHashUse(int setting) {
+  PBlock.hash_use = (uint8_t)setting;
+  suspended_use = 0;
+}
+
 void ClearTTable() {
   if (hashtable) FillEmpty();
   ttcnt = 0;

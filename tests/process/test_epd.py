@@ -27,6 +27,10 @@ LINES = [
     ('r6k/1P6/8/8/8/8/8/K7 w - - bm bxa8=Q+; id "promotion";', SOLVED),
     ('4k3/3r4/8/3Q4/8/8/8/4K3 b - - bm Rxd5; tune 0.25; id "black";', SOLVED),
     ('4k3/8/8/8/8/8/3q4/4K3 w - - bm Kxd2; id "in check";', SOLVED),
+    # The move text is trimmed, and a mate sign reads as the check it is.
+    ("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#;", SOLVED),
+    ('4k3/8/8/3q4/8/8/3R4/4K3 w - - bm   Rxd5  ; id "blanks";', SOLVED),
+    ('6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8+; id "check sign";', SOLVED),
     # Missed: a move that loses the rook, no best move at all, and a "bm"
     # inside the id, which is where the best-move text starts.
     ('4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rd4; id "unsolvable";', MISSED),

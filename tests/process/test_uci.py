@@ -83,6 +83,12 @@ class UciTest(unittest.TestCase):
         self.assertFalse([l for l in after if l.startswith("bestmove")], "a second bestmove")
         return got, m.group(1), m.group(2)
 
+    def no_bestmove_for(self, e, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            line = e.line_within(max(deadline - time.time(), 0.01))
+            self.assertFalse(line is not None and line.startswith("bestmove"), "search ended by itself")
+
     def assert_legal(self, position, move, ponder=None):
         ref = self.referee()
         legal = ref.legal_moves(position)
@@ -289,20 +295,12 @@ class GoLimits(UciTest):
         self.assert_legal(position, move, ponder)
         return got, took
 
-    def no_bestmove_for(self, e, seconds):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            line = e.line_within(max(deadline - time.time(), 0.01))
-            self.assertFalse(line is not None and line.startswith("bestmove"), "search ended by itself")
-
     def test_every_limit_ends_in_one_legal_bestmove(self):
         for program in PROGRAMS:
             with self.subTest(program=program):
                 slow = engines.slowdown(program)
                 e = self.start(program)
                 with e:
-                    # Limits that a go line does not name stay as the last
-                    # line left them, so node and depth limits come last.
                     _, took = self.search(e, self.POS, "go movetime 300")
                     self.assertGreater(took, 0.25)
                     self.assertLess(took, 0.3 * 1.15 + 0.5 * slow)
@@ -503,8 +501,6 @@ class BadInput(UciTest):
 
     def test_go_lines_with_garbage_numbers(self):
         pos = "position startpos moves d2d4 g8f6"
-        # A depth limit stays for the next go lines, so those that make it 0
-        # come last.
         lines = [
             "go movetime abc",
             "go movetime",
@@ -521,7 +517,7 @@ class BadInput(UciTest):
             "go depth -4",
         ]
         # Without a limit of their own these search on: a node limit of 0 is
-        # none, and the last search left its fixed time in the clock.
+        # none.
         unlimited = {"go nodes abc", "go nodes -5", "go infinite", "go " + "9" * 100000}
         for program in PROGRAMS:
             with self.subTest(program=program):

@@ -122,3 +122,18 @@ TEST(MakeMove, TakenBackPiecesGoToTheEndOfTheirLists) {
   EXPECT_EQ(p->plist[WHITE][PAWN][0], 9);
   EXPECT_EQ(p->plist[WHITE][PAWN][1], 48);
 }
+
+TEST(MakeMove, FiftyCounterStopsAtItsLargestValue) {
+  // 300 quiet plies: the counter stays at 255 instead of wrapping to a
+  // fresh-looking count, and taking moves back restores each value.
+  POSITION *p = Load("8/8/4k3/8/8/4K3/4Q3/8 w - -");
+  const char *cycle[] = {"e2d2", "e6f6", "d2e2", "f6e6"};
+  for (int i = 0; i < 300; i++) {
+    ASSERT_TRUE(PlayGameMove(M(cycle[i % 4])));
+    ASSERT_EQ(p->fifty, std::min(i + 1, 255)) << "after ply " << i + 1;
+  }
+  for (int i = 300; i > 250; i--) {
+    UnmakeMove(p);
+    ASSERT_EQ(p->fifty, std::min(i - 1, 255));
+  }
+}
