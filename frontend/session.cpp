@@ -15,6 +15,8 @@ void StartSearch() {
   AtomicStore(PBlock.elapsed, 0.0);
   InitSearch();
   const POSITION *game = &ThreadData[0]->position;
+  // InitSearch clears pv[1]; a move there now is a book move, played
+  // without a search. No book is probed yet, so today this is always true.
   if (game->fifty <= 100 && !PBlock.pv[1])
     for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
 }
