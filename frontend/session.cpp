@@ -27,6 +27,8 @@ void StartSearch() {
   // ends early (a mate, the depth limit).
   PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
   PBlock.infinite_request = 0;
+  // InitSearch clears pv[1]; a move there now is a book move, played
+  // without a search. No book is probed yet, so today this is always true.
   if (SearchesGamePosition() && !PBlock.pv[1])
     for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
 }
