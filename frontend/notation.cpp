@@ -175,12 +175,16 @@ int IsValidMove(char *text, MOVE *move) {
 // and a piece move without a qualifier where the other piece that could
 // reach the square is pinned (PGN leaves the pinned one out; the written
 // form above counts it, so IsValidMove wants "Nce2").
+const char *GameMoveStart(const char *token) {
+  for (const char *s = token; *s; s++)
+    if ((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (s[0] == '0' && s[1] == '-')) return s;
+  return nullptr;
+}
+
 int ReadGameMove(const char *token, MOVE *move) {
   *move = 0;
-  // The move starts at the first letter, or at a "0-" of castling; move
-  // numbers and dots before it are passed over.
-  const char *s = token;
-  while (*s && !((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (s[0] == '0' && s[1] == '-'))) s++;
+  const char *s = GameMoveStart(token);
+  if (!s) return 0;
   char text[24];
   int n = (int)strlen(s);
   if (!n || n > (int)sizeof text - 2) return 0;
