@@ -287,6 +287,9 @@ static int ReadGames(FILE *pgn) {
   if (ok && ferror(pgn)) {
     ShowMessageF("cannot read %s", pgn_name);
     ok = 0;
+  } else if (ok && !feof(pgn)) {
+    ShowMessage("Not enough memory!");  // for a line of the file
+    ok = 0;
   }
   free(buffer);
   return ok;
