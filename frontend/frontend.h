@@ -124,6 +124,8 @@ char *MoveToStr(MOVE m, char *buffer);
 char *MoveToStrNonNull(MOVE m, char *buffer);
 void GenMoveStrings(POSITION *p, MOVE m, char *coord, char *san, char *file_form, char *rank_form);
 int IsValidMove(char *text, MOVE *move);
+// A move token of a game file (PGN, EPD "bm") read against the game position.
+int ReadGameMove(const char *token, MOVE *move);
 
 // Display.
 char BoardChar(const POSITION *p, int sq);
