@@ -135,7 +135,8 @@ static bool Suspicious(const GAME_RECORD *g, int i, int mover) {
   if (i <= 5 || i >= g->count - 5 || mover == g->winner) return false;
   int s = m[i].score < -SCORE_RANGE ? -SCORE_RANGE : m[i].score;
   if (s < -149 || s >= 150) return false;
-  for (int k : {i - 3, i - 1, i + 1, i + 3})
+  const int around[] = {i - 3, i - 1, i + 1, i + 3};
+  for (int k : around)
     if (m[k].score < -999 || m[k].score > 999) return false;
   return m[i + 1].score - m[i - 1].score >= 41 && m[i + 3].score - m[i - 3].score >= 51;
 }
