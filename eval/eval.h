@@ -35,6 +35,9 @@ extern PERSONALITY DefaultPersonality;
 void InitPersonality();
 // Rebuilds every evaluation table from Personality.
 void InitEval();
+// Empties the evaluation and pawn caches of every thread; called whenever
+// the weights change, as the cache keys do not hold them.
+void ClearEvalCaches();
 // Builds the king-and-pawn-versus-king bitbase.
 void KPKgen();
 // Prints the two reduction tables (console "lmr").

@@ -1,6 +1,7 @@
 // The static evaluation: recognised endings, the two per-thread caches,
 // material and stage, the terms, the stage blend, tempo and draw scaling.
 #include <algorithm>
+#include <cstring>
 #include "eval/evaluation.h"
 
 static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
@@ -215,6 +216,16 @@ static void PrepareMaps(EvalContext *c) {
   // Pawns one rank beyond the zone start the attack on a king.
   c->king_attacks[WHITE] = CountBits(bp & (c->king_zone[WHITE] << 8));
   c->king_attacks[BLACK] = CountBits(wp & (c->king_zone[BLACK] >> 8));
+}
+
+// The cache keys hold the position only, not the weights: after a weight
+// changes every thread's cached scores are stale.
+void ClearEvalCaches() {
+  for (THREAD_BLOCK *t : ThreadData) {
+    if (!t) continue;
+    memset(t->eval_cache, 0, sizeof t->eval_cache);
+    memset(t->pawn_cache, 0, sizeof t->pawn_cache);
+  }
 }
 
 int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {

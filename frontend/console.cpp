@@ -7,6 +7,7 @@
 #include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "tools/tools.h"
 
 enum { MAX_WORDS = 8, WORD_SIZE = 128 };
 
@@ -255,6 +256,11 @@ void ConsoleCommand(char *line) {
     PBlock.multipv = (int16_t)ReadInt(a1);
   } else if (!strcmp(cmd, "set")) {
     SetCommand(a1, a2);
+  } else if (!strcmp(cmd, "tune")) {
+    if (a1[0] && a2[0]) {
+      StopAndReport();
+      TuneCommand(a1, a2);
+    }
   } else if (!strcmp(cmd, "perft")) {
     PerftCommand(a1);
   } else if (!strcmp(cmd, "swap")) {

@@ -76,6 +76,8 @@ extern int8_t depth_setting;
 
 // Batch tools chosen by the switches.
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;
+// The file of "-scan_pgn1/2/3" and "-match" (one name for all four).
+extern char scan_file[140];
 
 // Start-up defaults of PBlock, and reading the switches.
 void SetDefaults();

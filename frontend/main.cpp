@@ -57,14 +57,22 @@ int main(int argc, char **argv) {
     if (!TimerBegin(wTimerRes)) ShowMessage("Error setting timer resolution");
   }
 
+  // A batch tool that could not run says so in one line and ends the
+  // program with status 1.
+  int status = 0;
   if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
     Run_EPD_Suite();
-  } else if (batch_scan_mode || batch_match || batch_tune) {
-    // These offline tools are not part of this build yet: say so and fail
-    // rather than end as if they had run.
+  } else if (batch_scan_mode) {
+    status = Scan_PGN_File(scan_file, batch_scan_mode) ? 0 : 1;
+  } else if (batch_match) {
+    // The self-play match is not part of this build yet: say so and fail
+    // rather than end as if it had run.
     PrintF("this build has no batch tools yet\n");
     return 1;
+  } else if (batch_tune) {
+    AtomicStore(PBlock.noise, 1000.0);
+    status = Tune_2() ? 0 : 1;
   } else {
     if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(&ThreadData[0]->position);
     PBlock.search_request = 0;
@@ -79,5 +87,5 @@ int main(int argc, char **argv) {
   if (wTimerRes) TimerEnd(wTimerRes);
   FreeTTable();
   if (fdlog) fclose(fdlog);
-  return 0;
+  return status;
 }

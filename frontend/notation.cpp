@@ -192,12 +192,19 @@ int ReadGameMove(const char *token, MOVE *move) {
   while (n > 0 && strchr("#!?+", text[n - 1])) text[--n] = 0;
   if (!n) return 0;
 
-  // A piece letter, an optional "x" and a square: the unqualified form.
-  int type = 0, to = NO_SQ;
+  // A piece letter, an optional "x" and a square: the unqualified form;
+  // or a piece letter and both squares, the form a game file needs when
+  // neither the file nor the rank alone tells three like pieces apart
+  // ("Qg7f8").
+  int type = 0, from = NO_SQ, to = NO_SQ;
   bool takes = false;
   const char *letter = strchr(wchar + 2, text[0]);
   if (letter && text[0]) {
     const char *sq = text + 1;
+    if (sq[0] >= 'a' && sq[0] <= 'h' && sq[1] >= '1' && sq[1] <= '8' && sq[2] && sq[2] != '=') {
+      from = (sq[1] - '1') * 8 + (sq[0] - 'a');
+      sq += 2;
+    }
     if (*sq == 'x') { takes = true; sq++; }
     if (sq[0] >= 'a' && sq[0] <= 'h' && sq[1] >= '1' && sq[1] <= '8' && !sq[2]) {
       type = (int)(letter - wchar);
@@ -214,6 +221,7 @@ int ReadGameMove(const char *token, MOVE *move) {
   for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++) {
     MOVE m = e->move;
     if (!m || MoveTo(m) != to || PieceType(p->board[MoveFrom(m)]) != type) continue;
+    if (from != NO_SQ && MoveFrom(m) != from) continue;
     if ((p->board[to] != 0) != takes || !MoveIsLegal(p, p->stm, m)) continue;
     matches++;
     found = m;

@@ -60,9 +60,8 @@ static void CopyName(char *to, const char *from) {
 
 // Batch modes chosen by the switches; the tools run in place of the main
 // loop and join as they are built. scan_file is the PGN file of
-// -scan_pgn1/2/3 and the match file of -match: kept for the PGN-to-EPD
-// extraction and the self-play match, which will read it; nothing does yet.
-static char scan_file[140];
+// -scan_pgn1/2/3 and the match file of -match.
+char scan_file[140];
 int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0;
 
 void ReadSwitches(int argc, char **argv) {

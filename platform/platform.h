@@ -35,6 +35,11 @@ int TimerCaps(int *smallest, int *largest);
 int TimerBegin(int milliseconds); // request a resolution; 1 on success
 void TimerEnd(int milliseconds);  // release it
 
+// ---------------------------------------------------------------- files
+// 1 when both names reach one existing file (however the names are
+// written), 0 otherwise.
+int SameFile(const char *a, const char *b);
+
 // ---------------------------------------------------------------- input
 enum { INPUT_END = -1 };
 // First call finds out what standard input is; 1 for a pipe or file,

@@ -24,6 +24,23 @@ static LONGLONG CounterFrequency() {
   return f.QuadPart;
 }
 
+// A file is known by its volume and its index on the volume.
+static int FileIdentity(const char *name, BY_HANDLE_FILE_INFORMATION *info) {
+  HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int ok = GetFileInformationByHandle(h, info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+int SameFile(const char *a, const char *b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return 0;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 double MonotonicSeconds() {
   // Search threads read the clock too: a local static is initialised once,
   // safely, whichever thread comes first.

@@ -3,7 +3,7 @@
 # the 32-bit and Windows cross compilers, wine to run the Windows programs,
 # qemu's user-mode emulator for the 32-bit Linux program on kernels without
 # 32-bit support, stockfish as the reference engine of the tests, and
-# pgn-extract as the independent reader of game files in the book tests.
+# pgn-extract as the independent reader of game files in the tests.
 set -euo pipefail
 packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract)
 missing=()

@@ -87,6 +87,28 @@ static double StoredResult(const char *line) {
   return atof(number);
 }
 
+// Comment lines, lines starting with a blank and lines too short to hold
+// a position are passed over.
+static bool SkippedLine(const char *line) {
+  return line[0] == ' ' || line[0] == '\t' || line[0] == '#' || line[0] == ';' || strlen(line) < 10;
+}
+
+int CountEPDPositions() {
+  FILE *epd = fopen(PBlock.epd_file, "r");
+  if (!epd) return -1;
+  // Set-up is tried on a copy with an undo stack of its own: the game
+  // position and its history stay as they are.
+  POSITION probe = ThreadData[0]->position;
+  UNDO_ENTRY undo[2];
+  probe.undo = undo;
+  char line[EPD_LINE + 1];
+  int count = 0;
+  while (fgets(line, sizeof line, epd))
+    if (!SkippedLine(line) && SetPosition(&probe, line)) count++;
+  fclose(epd);
+  return count;
+}
+
 // Runs the search of the game position under the limits in force; the
 // result is left in PBlock and sstats.
 static void SearchPosition(int number) {
@@ -141,6 +163,7 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
     }
   }
   InitEval();
+  ClearEvalCaches();
   if (PBlock.max_depth <= 1) PBlock.hash_use = 0;
 
   POSITION *game = &ThreadData[0]->position;
@@ -148,7 +171,7 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
   int read = 0;
   while (fgets(line, sizeof line, epd)) {
     read++;
-    if (line[0] == ' ' || line[0] == '\t' || line[0] == '#' || line[0] == ';' || strlen(line) < 10) continue;
+    if (SkippedLine(line)) continue;
     line[strcspn(line, "\r\n")] = 0;
     if (!SetPosition(game, line)) {
       // A line that sets up no position is not counted.

@@ -1,6 +1,8 @@
 // Offline tools: runs over files of positions that end the program when
 // they are done.
 #pragma once
+#include <cstdint>
+#include "eval/eval.h"
 
 // "-anepd": searches every position of PBlock.epd_file under the search
 // limits in force, counts the "bm" moves found, writes the missed lines to
@@ -13,5 +15,58 @@ void Run_EPD_Suite();
 // file holds no usable line. Prints nothing of its own when noise is 9999.
 double Analyze_EPD_File();
 
+// The number of positions Analyze_EPD_File would read from
+// PBlock.epd_file; -1 when it cannot be opened.
+int CountEPDPositions();
+
 // The result predicted for the side to move from a score in centipawns.
 double PredictedResult(int score);
+
+// ---------------------------------------------------------------- PGN scan
+// "-scan_pgn1/2/3 FILE": reads the games of a PGN file with the engine
+// scores in their comments and writes, by mode, the games again with
+// suspicious moves marked ("tmp.pgn"), training positions labelled with
+// the result ("tmp.epd"), or every position until the score leaves +-500
+// ("tmp.epd"). 0 after a one-line report when a file cannot be used.
+int Scan_PGN_File(const char *file, int mode);
+
+// The score a move comment gives the move, from the point of view of the
+// side that made it, in centipawns (held within +-9999): 0 for a book
+// move, "eval N," from White's point of view, "+0.35/14" in pawns before
+// the depth; -29999 when the comment holds no score.
+int PGNCommentScore(const char *text, int black_move);
+
+// ---------------------------------------------------------------- tuner
+// The 45 evaluation weights in the tuner's order; names[i] is the weight's
+// name, and every weight but PST_R_en can be named in the "tune" command.
+enum { TUNE_WEIGHTS = 45 };
+struct TUNE_WEIGHT {
+  const char *name;
+  int16_t PERSONALITY::*field;
+  int named;  // 0 for the one weight the command cannot name
+};
+extern const TUNE_WEIGHT tune_weights[TUNE_WEIGHTS];
+// The weight a "tune" command names, null for any other name.
+int16_t *TunableWeight(const char *name);
+
+// The trial step of a weight p: s = 0.02|p| + 0.51, returned rounded half
+// away from zero.
+int TuneStep(int p, double *s);
+// The change of the working value v for the gradient g, held within +-s.
+double TuneChange(double g, double v, double s);
+
+// "-tune": fixed-step gradient descent of all 45 weights against the
+// positions of PBlock.epd_file for `passes` passes, every pass logged to
+// "tune.log"; a typed "quit" drops the pass in progress. error is the
+// function measured (Analyze_EPD_File for the program). 0 after a one-line
+// report when "tune.log" or the positions cannot be used.
+int GradientTune(int passes, double (*error)());
+int Tune_2();
+
+// Console "tune": a bracketing search over the values v0 - n .. v0 + n of
+// one weight, printing every trial; the weight keeps its value, the best
+// value found is returned.
+int LineSearch(const char *name, int16_t *weight, int n, double (*error)());
+int PTune(const char *name, int16_t *weight, int n);
+// The console command: "tune.epd", depth 0 and no output stay in force.
+void TuneCommand(const char *name, const char *range);

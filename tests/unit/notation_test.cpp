@@ -162,6 +162,10 @@ TEST(Notation, ReadingGameFileMoves) {
       {pinned, "Nxd3", nullptr, nullptr},          // "x" on an empty square
       {free_knights, "Nd3", nullptr, nullptr},     // two knights fit: no guess
       {free_knights, "Ned3", "e5d3", "e5d3"},
+      // Three queens reach f8: only both squares name one.
+      {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qg7f8", "g7f8", nullptr},
+      {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qg7xf8", nullptr, nullptr},  // "x" on an empty square
+      {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qgf8", nullptr, nullptr},
       {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "Rd8#", "d1d8", nullptr},
       {"2k5/4P3/8/8/8/8/8/4K3 w - -", "e8=Q#", "e7e8q", nullptr},
       {"2k5/4P3/8/8/8/8/8/4K3 w - -", "e8Q+!", "e7e8q", "e7e8q"},  // typed text ends at "+"

@@ -1,0 +1,91 @@
+"""The PGN scans ("-scan_pgn1/2/3 FILE") on two match-runner collections:
+the training positions of modes 2 and 3 line by line against an
+independent reading (pgn-extract for the replay), the games of mode 1
+read back by pgn-extract, and the one-line refusals with status 1."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import engines  # noqa: E402
+import pgn_reference  # noqa: E402
+
+DATA = os.path.join(engines.ROOT, "tests", "data")
+# 713 scored games, all drawn, comments across lines, "{ book }"; and 60
+# self-play games from set-up positions with mate scores, one without moves.
+FILES = ["cutechess_fastchess_vs_feeks.pgn", "cutechess_avalanche_selfplay.pgn"]
+
+
+def scan(program, mode, path, cwd):
+    """(exit status, printed lines, lines of the output file)."""
+    r = subprocess.run(engines.command(program, ["-scan_pgn%d" % mode, path]), cwd=cwd,
+                       stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=120 * engines.slowdown(program))
+    out = os.path.join(cwd, "tmp.pgn" if mode == 1 else "tmp.epd")
+    lines = None
+    if os.path.exists(out):
+        with open(out) as f:
+            lines = f.read().split("\n")
+    return r.returncode, r.stdout.decode().splitlines(), lines
+
+
+def movetext(path):
+    """The games of a PGN file as pgn-extract reads them: moves and result."""
+    r = subprocess.run([pgn_reference.PGN_EXTRACT, "-s", "-C", "-N", "-V", "--notags", "-w", "1000000",
+                        path], capture_output=True, check=True)
+    return [l for l in r.stdout.decode().split("\n") if l.strip()]
+
+
+class PgnScan(engines.ProgramTest):
+    def test_training_positions_match_an_independent_reading(self):
+        for name in FILES:
+            path = os.path.join(DATA, name)
+            for mode in (2, 3):
+                expected, totals = pgn_reference.expected(mode, path)
+                self.assertGreater(len(expected), 2000, name)
+                for program in engines.programs():
+                    with self.subTest(program=program, file=name, mode=mode):
+                        status, printed, lines = scan(program, mode, path, self.workdir())
+                        self.assertEqual(status, 0)
+                        self.assertEqual(printed[-1], totals)
+                        # The positions, then the line end the scan ends with.
+                        self.assertEqual(lines[:-2], expected)
+                        self.assertEqual(lines[-2:], ["", ""])
+
+    def test_games_read_back_by_pgn_extract(self):
+        for name in FILES:
+            path = os.path.join(DATA, name)
+            source = movetext(path)
+            for program in engines.programs():
+                with self.subTest(program=program, file=name):
+                    cwd = self.workdir()
+                    status, printed, _ = scan(program, 1, path, cwd)
+                    self.assertEqual(status, 0)
+                    self.assertRegex(printed[-1], r"^games= %d, positions= \d+$" % len(source))
+                    self.assertEqual(movetext(os.path.join(cwd, "tmp.pgn")), source)
+
+    def test_files_that_cannot_be_used_fail_in_one_line(self):
+        program = engines.programs()[0]
+        cwd = self.workdir()
+        with open(os.path.join(cwd, "tmp.pgn"), "w") as f:
+            f.write('[Event "a"]\n\n1. e4 {+0.10/3} *\n')
+        cases = [
+            (["-scan_pgn2", "missing.pgn"], "cannot open missing.pgn"),
+            (["-scan_pgn1", "tmp.pgn"],
+             "tmp.pgn is the output file of this scan: choose another name for the games"),
+            (["-tune", "missing.epd"], "cannot open missing.epd"),
+            (["-tune", "empty.epd"], "no positions in empty.epd"),
+        ]
+        with open(os.path.join(cwd, "empty.epd"), "w") as f:
+            f.write("# nothing but a comment\n\n")
+        for args, line in cases:
+            with self.subTest(args=args):
+                status, printed = engines.run(program, "", args=args, cwd=cwd)
+                self.assertEqual((status, printed), (1, [line]))
+        with open(os.path.join(cwd, "tmp.pgn")) as f:
+            self.assertEqual(f.read(), '[Event "a"]\n\n1. e4 {+0.10/3} *\n')
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,145 @@
+"""The evaluation tuner: "-tune FILE" lowers the error and logs every pass
+to "tune.log", a typed quit drops the pass in progress, and the console
+"tune NAME RANGE" tries values of one weight and leaves it as it was."""
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import engines  # noqa: E402
+
+DATA = os.path.join(engines.ROOT, "tests", "data")
+TUNE_TIMEOUT = 300
+
+# One side a knight up, labelled as a win for it (from the side to move's
+# point of view): the knight values can only help by rising.
+KNIGHT_UP = [
+    "r1bqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4; tune 1.000;",
+    "r1bqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - bm e5; tune 0.000;",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - bm e4; tune 0.000;",
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/R1BQKBNR b KQkq - bm e5; tune 1.000;",
+    "r1bqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm d4; tune 1.000;",
+    "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/R1BQKB1R b KQkq - bm d5; tune 1.000;",
+    "4k3/pppp1ppp/8/8/8/8/PPPP1PPP/4K1N1 w - - bm Nf3; tune 1.000;",
+    "4k1n1/pppp1ppp/8/8/8/8/PPPP1PPP/4K3 w - - bm Kd2; tune 0.000;",
+    "4k1n1/pppp1ppp/8/8/8/8/PPPP1PPP/4K3 b - - bm Nf6; tune 1.000;",
+    "4k3/pppp1ppp/8/8/8/8/PPPP1PPP/4K1N1 b - - bm Kd7; tune 0.000;",
+]
+
+
+def log_blocks(path):
+    """tune.log as a list of (weights, error) blocks, and its last line."""
+    with open(path) as f:
+        text = f.read()
+    blocks, weights = [], []
+    for line in text.split("\n"):
+        m = re.match(r"^\*\* param_(\d+), value= (-?\d+)$", line)
+        if m:
+            weights.append(int(m.group(2)))
+        m = re.match(r"^err= (\d\.\d{5})$", line)
+        if m:
+            blocks.append((weights, float(m.group(1))))
+            weights = []
+    lines = [l for l in text.split("\n") if l]
+    return blocks, lines[-1]
+
+
+def fastest():
+    found = engines.programs()
+    return "engine64-popcnt" if "engine64-popcnt" in found else found[0]
+
+
+class Tuner(engines.ProgramTest):
+    def write(self, cwd, name, lines):
+        with open(os.path.join(cwd, name), "w") as f:
+            f.write("".join(l + "\n" for l in lines))
+
+    def scored_positions(self, cwd, count=2000):
+        """About 2,000 training positions that "-scan_pgn2" makes from the
+        scored match games, as "train.epd"."""
+        r = subprocess.run(engines.command(fastest(), ["-scan_pgn2",
+                                                       os.path.join(DATA, "cutechess_fastchess_vs_feeks.pgn")]),
+                           cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(r.returncode, 0)
+        with open(os.path.join(cwd, "tmp.epd")) as f:
+            lines = [l for l in f.read().split("\n") if l][:count]
+        self.assertEqual(len(lines), count)
+        self.write(cwd, "train.epd", lines)
+
+    def test_knight_values_rise_where_knights_win(self):
+        for program in engines.programs():
+            with self.subTest(program=program):
+                cwd = self.workdir()
+                self.write(cwd, "knights.epd", KNIGHT_UP)
+                status, _ = engines.run(program, "", args=["-tune", "knights.epd"], cwd=cwd,
+                                        timeout=TUNE_TIMEOUT)
+                self.assertEqual(status, 0)
+                blocks, _ = log_blocks(os.path.join(cwd, "tune.log"))
+                self.assertEqual(len(blocks), 31)
+                (start, e_start), (first, e_first) = blocks[0], blocks[1]
+                self.assertEqual(start[2:4], [335, 325])
+                self.assertGreater(first[2], start[2])   # knight_value_op
+                self.assertGreater(first[3], start[3])   # knight_value_en
+                self.assertLess(e_first, e_start)
+
+    def test_error_goes_down_on_scored_games(self):
+        cwd = self.workdir()
+        self.scored_positions(cwd)
+        r = subprocess.run(engines.command(fastest(), ["-tune", "train.epd"]), cwd=cwd,
+                           capture_output=True, stdin=subprocess.DEVNULL, timeout=TUNE_TIMEOUT)
+        self.assertEqual(r.returncode, 0)
+        printed = r.stdout.decode().split("\n")
+        errors = [float(l[5:]) for l in printed if l.startswith("err= ")]
+        self.assertEqual(len(errors), 31)
+        self.assertLess(errors[-1], errors[0])
+        self.assertEqual(len([l for l in printed if l.startswith("pass= ")]), 30)
+        self.assertEqual(len([l for l in printed if l.startswith("p0=")]), 30 * 45)
+        blocks, last = log_blocks(os.path.join(cwd, "tune.log"))
+        self.assertEqual([len(w) for w, _ in blocks], [45] * 31)
+        self.assertEqual([e for _, e in blocks], errors)
+        self.assertRegex(last, r"^err= ")
+
+    def test_quit_during_a_pass_keeps_the_last_whole_pass(self):
+        cwd = self.workdir()
+        self.scored_positions(cwd)
+        with engines.Engine(fastest(), ["-tune", "train.epd"], cwd=cwd) as e:
+            e.until("pass= 1, k0=", timeout=TUNE_TIMEOUT)
+            e.send("quit\n")
+            e.until("quit: pass 1 dropped", timeout=60)
+            self.assertEqual(e.wait(timeout=60), 0)
+        blocks, last = log_blocks(os.path.join(cwd, "tune.log"))
+        self.assertEqual([len(w) for w, _ in blocks], [45, 45])
+        self.assertEqual(last, "quit: pass 1 dropped, the weights of the last whole pass stay")
+
+    def test_console_tune_tries_values_and_keeps_the_weight(self):
+        for program in engines.programs():
+            with self.subTest(program=program):
+                cwd = self.workdir()
+                self.write(cwd, "tune.epd", KNIGHT_UP)
+                # The last position of the file is where the command leaves
+                # the board; the breakdown there is looked at before and after.
+                last = KNIGHT_UP[-1].split(" bm ")[0]
+                status, lines = engines.run(program, "fen %s\nev\ntune knight_value_op 12\nev\nquit\n" % last,
+                                            args=["-c", "-nolog"], cwd=cwd)
+                self.assertEqual(status, 0)
+                done = lines.index("done!")
+                first = next(i for i, l in enumerate(lines) if l.startswith("best= "))
+                self.assertRegex(lines[first], r"^best= 335, err= \d\.\d{5}e-\d\d, min= 323, max= 347$")
+                trials = [int(m.group(1)) for m in (re.match(r"^knight_value_op= (\d+), err= \d\.\d{5}e-\d\d$", l)
+                                                    for l in lines[first:done]) if m]
+                self.assertGreaterEqual(len(trials), 2)
+                self.assertTrue(all(323 <= t <= 347 for t in trials), trials)
+                # The breakdown after the command is the one before it.
+                breakdowns = [i for i, l in enumerate(lines) if l.startswith("eval= ")]
+                self.assertEqual(len(breakdowns), 2)
+                before = lines[breakdowns[0]:first]
+                after = lines[breakdowns[1]:]
+                self.assertIn("mtl=        1033      707      326   (N :: )", before)
+                self.assertEqual(after[:len(before)], before)
+
+
+if __name__ == "__main__":
+    unittest.main()

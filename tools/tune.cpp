@@ -1,0 +1,204 @@
+// The evaluation tuner: the error to lower is the average difference
+// between the stored game results of a set of positions and the results
+// their quiescence scores predict (Analyze_EPD_File at depth 0). "-tune"
+// moves all 45 weights at once by fixed-step gradients; the console "tune"
+// searches one weight by bracketing.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+#define W(field, named) {#field, &PERSONALITY::field, named}
+const TUNE_WEIGHT tune_weights[TUNE_WEIGHTS] = {
+    W(pawn_value_op, 1),   W(pawn_value_en, 1),   W(knight_value_op, 1),     W(knight_value_en, 1),
+    W(bishop_value_op, 1), W(bishop_value_en, 1), W(rook_value_op, 1),       W(rook_value_en, 1),
+    W(queen_value_op, 1),  W(queen_value_en, 1),  W(bishop_pair, 1),         W(knight_mobility, 1),
+    W(bishop_mobility, 1), W(rook_mobility, 1),   W(queen_mobility, 1),      W(ppawn_r7, 1),
+    W(pawn_doubled, 1),    W(pawn_backward, 1),   W(pawn_isolated, 1),       W(pawn_weak, 1),
+    W(pawn_candidate, 1),  W(knight_outpost, 1),  W(bishop_trapped, 1),      W(rook_open_file, 1),
+    W(rook_half_open_file, 1), W(rook_rank7, 1),  W(rook_trapped, 1),        W(queen_rank7, 1),
+    W(king_safety, 1),     W(pawn_shield, 1),     W(pawn_storm, 1),          W(PST_P_op, 1),
+    W(PST_P_en, 1),        W(PST_N_op, 1),        W(PST_N_en, 1),            W(PST_B_op, 1),
+    W(PST_B_en, 1),        W(PST_R_op, 1),        W(PST_R_en, 0),            W(PST_Q_op, 1),
+    W(PST_Q_en, 1),        W(PST_K_op, 1),        W(PST_K_en, 1),            W(hung, 1),
+    W(pinned, 1)};
+#undef W
+
+enum { TUNE_PASSES = 30 };
+static const double LEARNING_RATE = 4000;  // k0
+static const double STEP_FRACTION = 0.02;
+static const double STEP_FLOOR = 0.51;
+
+int16_t *TunableWeight(const char *name) {
+  for (const TUNE_WEIGHT &w : tune_weights)
+    if (w.named && !strcmp(name, w.name)) return &(Personality.*w.field);
+  return nullptr;
+}
+
+static int16_t Clamp16(double value) {
+  return (int16_t)(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
+}
+
+int TuneStep(int p, double *s) {
+  *s = STEP_FRACTION * std::abs(p) + STEP_FLOOR;
+  return (int)std::round(*s);
+}
+
+double TuneChange(double g, double v, double s) {
+  double c = -LEARNING_RATE * g * (std::fabs(v) + STEP_FLOOR);
+  return c > s ? s : c < -s ? -s : c;
+}
+
+static bool QuitAsked() { return AtomicLoad(PBlock.quit) != 0; }
+
+// The weights in tuner order, printed and logged.
+static void ShowWeights(FILE *log) {
+  for (int i = 0; i < TUNE_WEIGHTS; i++) {
+    int value = Personality.*tune_weights[i].field;
+    printf("** param_%d, value= %d\n", i, value);
+    fprintf(log, "** param_%d, value= %d\n", i, value);
+  }
+}
+
+static void ShowError(FILE *log, double e) {
+  printf("\nerr= %0.5f\n\n", e);
+  fprintf(log, "\nerr= %0.5f\n\n", e);
+  fflush(log);
+  fflush(stdout);
+}
+
+int GradientTune(int passes, double (*error)()) {
+  FILE *log = fopen("tune.log", "w");
+  if (!log) {
+    PrintF("cannot create tune.log\n");
+    return 0;
+  }
+  AtomicStore(PBlock.noise, 9999.0);
+  PBlock.max_depth = 0;
+  double v[TUNE_WEIGHTS];
+  double e0 = error();
+  printf("\n");
+  fprintf(log, "\n");
+  for (int i = 0; i < TUNE_WEIGHTS; i++) v[i] = Personality.*tune_weights[i].field;
+  ShowWeights(log);
+  ShowError(log, e0);
+
+  for (int pass = 0; pass < passes && !QuitAsked(); pass++) {
+    PERSONALITY before = Personality;
+    double v_before[TUNE_WEIGHTS];
+    memcpy(v_before, v, sizeof v);
+    printf("pass= %d, k0= %0.3e\n", pass, LEARNING_RATE);
+    // Every gradient of a pass is taken against the same e0, with the
+    // other weights at their values from the start of the pass.
+    for (int i = 0; i < TUNE_WEIGHTS && !QuitAsked(); i++) {
+      int16_t &weight = Personality.*tune_weights[i].field;
+      int p = weight;
+      double s;
+      int d = TuneStep(p, &s);
+      weight = Clamp16(p + d);
+      int trial = weight;
+      double e1 = error();
+      weight = (int16_t)p;
+      // A weight held at the end of its 16 bits has no trial step.
+      double g = trial == p ? 0.0 : (e0 - e1) / -(double)(trial - p);
+      v[i] += TuneChange(g, v[i], s);
+      printf("p0=%d, p1=%d, e0=%0.3e, e1=%0.3e, g=%0.5e, p0 = %0.3f\n", p, trial, e0, e1, g, v[i]);
+      fflush(stdout);
+    }
+    double e = 0;
+    if (!QuitAsked()) {
+      printf("\n");
+      for (int i = 0; i < TUNE_WEIGHTS; i++) Personality.*tune_weights[i].field = Clamp16(std::round(v[i]));
+      for (int i = 0; i < TUNE_WEIGHTS; i++) printf("** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
+      e = error();
+    }
+    if (QuitAsked()) {
+      // The pass was measured in part: its weights are dropped.
+      Personality = before;
+      memcpy(v, v_before, sizeof v);
+      printf("quit: pass %d dropped, the weights of the last whole pass stay\n", pass);
+      fprintf(log, "quit: pass %d dropped, the weights of the last whole pass stay\n", pass);
+      fflush(stdout);
+      break;
+    }
+    // The pass is logged whole once its error is known.
+    fprintf(log, "*********************************\n");
+    fprintf(log, "pass= %d, k0= %0.3e\n", pass, LEARNING_RATE);
+    for (int i = 0; i < TUNE_WEIGHTS; i++)
+      fprintf(log, "** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
+    e0 = e;
+    ShowError(log, e0);
+  }
+  fclose(log);
+  return 1;
+}
+
+int Tune_2() {
+  int positions = CountEPDPositions();
+  if (positions < 0) {
+    PrintF("cannot open %s\n", PBlock.epd_file);
+    return 0;
+  }
+  if (positions == 0) {
+    PrintF("no positions in %s\n", PBlock.epd_file);
+    return 0;
+  }
+  return GradientTune(TUNE_PASSES, Analyze_EPD_File);
+}
+
+int LineSearch(const char *name, int16_t *weight, int n, double (*error)()) {
+  int v0 = *weight;
+  int best = v0;
+  double e_best = error();
+  // Trial values stay within the 16 bits of a weight however wide the range.
+  int lo = Clamp16((double)v0 - n), hi = Clamp16((double)v0 + n);
+  int limit = n / 12 + 2;
+  while (hi - lo > limit && !QuitAsked()) {
+    printf("best= %d, err= %0.5e, min= %d, max= %d\n\n", best, e_best, lo, hi);
+    int t = hi - best < best - lo ? (lo + best) / 2 : (hi + best) / 2;
+    *weight = (int16_t)t;
+    if (t == best) break;
+    double e = error();
+    printf("%s= %d, err= %0.5e\n", name, t, e);
+    fflush(stdout);
+    if (e < e_best) {
+      if (best > t) hi = best;
+      else lo = best;
+      best = t;
+      e_best = e;
+    } else if (t > best) {
+      hi = t;
+    } else {
+      lo = t;
+    }
+  }
+  fflush(stdout);
+  *weight = (int16_t)v0;
+  return best;
+}
+
+int PTune(const char *name, int16_t *weight, int n) {
+  int best = LineSearch(name, weight, n, Analyze_EPD_File);
+  // The evaluation goes back to the weight in force.
+  InitEval();
+  ClearEvalCaches();
+  return best;
+}
+
+void TuneCommand(const char *name, const char *range) {
+  if (!name[0] || !range[0]) return;
+  snprintf(PBlock.epd_file, sizeof PBlock.epd_file, "%s", "tune.epd");
+  PBlock.max_depth = 0;
+  AtomicStore(PBlock.noise, 9999.0);
+  int16_t *weight = TunableWeight(name);
+  if (weight) {
+    if (CountEPDPositions() < 0) {
+      ShowMessageF("cannot open %s", PBlock.epd_file);
+      return;
+    }
+    PTune(name, weight, ReadInt(range));
+  }
+  ShowMessage("done!\n");
+}
