@@ -4,7 +4,7 @@
 # qemu's user-mode emulator for the 32-bit Linux program on kernels without
 # 32-bit support, and stockfish as the reference engine of the tests.
 set -euo pipefail
-packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish)
+packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -17,6 +17,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_ENGI
 cmake --build build-asan -j2 --target unit_tests
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/unit_tests --gtest_brief=1
+echo "== game record and board editor under the same sanitizers"
+cmake --build build-asan -j2 --target engine64
+VORN_BUILD_DIR="$PWD/build-asan" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 python3 tests/process/test_record.py
 
 echo "== multi-threaded search under ThreadSanitizer"
 bash scripts/tsan-test.sh
