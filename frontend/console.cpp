@@ -35,6 +35,8 @@ int PlayGameMove(MOVE m) {
   MakeMove(p, m);
   // Game moves are not search plies: the ply records stay at the root.
   p->ply = 1;
+  // A new move drops the line that was taken back.
+  p->undo[p->undo_count].move = 0;
   return 1;
 }
 
@@ -45,7 +47,7 @@ int SetGamePosition(const char *text) {
   return 0;
 }
 
-static void ShowPosition() {
+void ShowPosition() {
   if (PBlock.debug) ShowEvalInfo();
   else ShowBoard(MainPosition());
 }
@@ -87,7 +89,7 @@ static void SetCommand(const char *name, const char *value) {
 
 // "get": the first line of test.epd that carries the id.
 static void GetTestPosition(const char *id) {
-  AtomicStore(PBlock.stop_search, 2);
+  StopForNewPosition();
   FILE *f = fopen("test.epd", "r");
   if (!f) {
     ShowMessage("");
@@ -138,9 +140,12 @@ static void PerftCommand(const char *arg) {
   start = MonotonicSeconds();
   PBlock.elapsed = 0;
   THREAD_BLOCK *block = ThreadData[0];
+  static MOVE tail[UNDO_SIZE];
+  SaveRecordTail(tail);
   // Depth 0 counts the root itself: one leaf, nothing searched.
   if (depth == 0) block->nodes = 1;
   else Perft(block, block->position.stm, 1, depth);
+  RestoreRecordTail(tail);
   GetElapsedTime();
   double nodes = (double)block->nodes;
   ShowMessageF("visited %0.0f nodes in %0.3f seconds, nps= %0.0f", nodes, PBlock.elapsed,
@@ -186,13 +191,13 @@ void ConsoleCommand(char *line) {
   const char *cmd = words[0], *a1 = words[1], *a2 = words[2], *a3 = words[3];
 
   if (!strcmp(cmd, "new")) {
-    AtomicStore(PBlock.stop_search, 2);
+    StopForNewPosition();
     SetGamePosition(fen_opn);
     computer = 2;
     PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
     ShowPosition();
   } else if (!strcmp(cmd, "fen")) {
-    AtomicStore(PBlock.stop_search, 2);
+    StopForNewPosition();
     SetGamePosition(strlen(line) > 4 ? line + 4 : "");
     ShowPosition();
   } else if (!strcmp(cmd, "force")) {
@@ -254,6 +259,20 @@ void ConsoleCommand(char *line) {
     PBlock.debug = (int16_t)ReadInt(a1);
   } else if (strstr(cmd, "multipv")) {
     PBlock.multipv = (int16_t)ReadInt(a1);
+  } else if (!strcmp(cmd, "undo") || !strcmp(cmd, "[")) {
+    UndoCommand();
+  } else if (!strcmp(cmd, "]")) {
+    ForwardCommand();
+  } else if (!strcmp(cmd, "load")) {
+    LoadCommand(a1, a2);
+  } else if (!strcmp(cmd, "save")) {
+    SaveGame();
+  } else if (!strcmp(cmd, "jump")) {
+    JumpCommand(ReadInt(a1));
+  } else if (!strcmp(cmd, "edit")) {
+    StopForNewPosition();
+    EditBoard();
+    ShowBoard(MainPosition());
   } else if (!strcmp(cmd, "set")) {
     SetCommand(a1, a2);
   } else if (!strcmp(cmd, "tune")) {

@@ -100,6 +100,12 @@ char *GetWord(const char *text);
 // in every build.
 int ReadInt(const char *text);
 char *NextWord(const char *text);
+// The next line of the command source for a dialogue inside a command
+// (the board editor), waiting for it; null at the end of input.
+const char *NextInputLine();
+// The same without waiting: null when no whole line has arrived, with
+// *ended set once input has ended and no line is left.
+const char *WaitingInputLine(int *ended);
 
 // Command languages.
 void UciCommand(char *line);
@@ -120,6 +126,10 @@ extern int clear_before_search;
 // Plays a game move on the main position when the undo stack has room for
 // it and the deepest search; otherwise says so and returns 0.
 int PlayGameMove(MOVE m);
+// The board, or the evaluation breakdown when debug is set.
+void ShowPosition();
+// Whether m is one of the legal moves of the position.
+int IsLegalMoveOf(POSITION *p, MOVE m);
 
 // Notation.
 char *MoveToStr(MOVE m, char *buffer);
@@ -138,3 +148,20 @@ char BoardChar(const POSITION *p, int sq);
 void ShowBoard(const POSITION *p);
 // Evaluates the game position and prints the breakdown term by term.
 void ShowEvalInfo();
+
+// Board editor and game record.
+void EditBoard();
+// Before the game position changes: self-play ends, and a running search
+// is stopped and reported.
+void StopForNewPosition();
+// Moves made and taken back on the game position for other ends (perft,
+// book probes) write over the recorded moves past undo_count: these keep
+// them (room for UNDO_SIZE moves) and put them back.
+void SaveRecordTail(MOVE *tail);
+void RestoreRecordTail(const MOVE *tail);
+void UndoCommand();
+void ForwardCommand();
+void JumpCommand(int ply);
+void LoadGame(const char *file, const char *selector);
+void LoadCommand(const char *file, const char *selector);
+void SaveGame();

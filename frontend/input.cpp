@@ -84,10 +84,44 @@ static void ReadWaitingInput() {
   }
 }
 
+// Moves the first complete line of inbuf into line; false when there is
+// none yet.
+static bool TakeLine(GROWING_TEXT *line) {
+  char *at = inbuf.text ? strchr(inbuf.text, '@') : nullptr;
+  if (!at) return false;
+  int n = (int)(at - inbuf.text);
+  line->length = 0;
+  Append(line, inbuf.text, n);
+  memmove(inbuf.text, at + 1, (size_t)(inbuf.length - n - 1) + 1);
+  inbuf.length -= n + 1;
+  line->text[strcspn(line->text, "\r\n")] = 0;
+  return true;
+}
+
+// A dialogue inside a command (the board editor) or a batch tool (the
+// match, which serves "quit") reads its lines from the same source as the
+// commands, into a buffer of its own.
+const char *WaitingInputLine(int *ended) {
+  static GROWING_TEXT dialogue;
+  ReadWaitingInput();
+  *ended = 0;
+  if (TakeLine(&dialogue)) return dialogue.text;
+  *ended = input_ended;
+  return nullptr;
+}
+
+const char *NextInputLine() {
+  for (;;) {
+    int ended;
+    const char *line = WaitingInputLine(&ended);
+    if (line || ended) return line;
+    SleepMs(1);
+  }
+}
+
 void UserInput() {
   ReadWaitingInput();
-  char *at = inbuf.text ? strchr(inbuf.text, '@') : nullptr;
-  if (!at) {
+  if (!TakeLine(&command)) {
     if (input_ended) {
       // The interface has gone: stop and end as after "quit".
       AtomicStore(PBlock.stop_search, 2);
@@ -95,12 +129,6 @@ void UserInput() {
     }
     return;
   }
-  int n = (int)(at - inbuf.text);
-  command.length = 0;
-  Append(&command, inbuf.text, n);
-  memmove(inbuf.text, at + 1, (size_t)(inbuf.length - n - 1) + 1);
-  inbuf.length -= n + 1;
-  command.text[strcspn(command.text, "\r\n")] = 0;
 
   if (PBlock.protocol == PROTOCOL_UCI || !strcmp(command.text, "uci")) {
     if (!command.text[0]) return;

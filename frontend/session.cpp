@@ -23,7 +23,11 @@ void StartSearch() {
   }
   start = MonotonicSeconds();
   AtomicStore(PBlock.elapsed, 0.0);
+  // A book probe makes and takes back moves on the game position.
+  static MOVE tail[UNDO_SIZE];
+  SaveRecordTail(tail);
   InitSearch();
+  RestoreRecordTail(tail);
   // An infinite UCI search is answered only after "stop", even when it
   // ends early (a mate, the depth limit).
   PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
@@ -83,7 +87,9 @@ static void SelfPlayStep() {
   POSITION *game = &ThreadData[0]->position;
   int side = game->stm;
   PBlock.clock[side] = PBlock.clock[side] - PBlock.elapsed + PBlock.increment;
-  if (PBlock.pv[1] && PlayGameMove(PBlock.pv[1])) {
+  // The move is played only on the position it was searched for.
+  bool searched = GetFullHash(game) == GetFullHash(&ThreadData[1]->position);
+  if (searched && PBlock.pv[1] && PlayGameMove(PBlock.pv[1])) {
     ShowBoard(game);
     PBlock.search_request = SEARCH_THINK;
   } else {

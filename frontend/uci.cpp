@@ -151,8 +151,7 @@ static MOVE ParseCoordinate(const char *word, int length) {
   return m;
 }
 
-// Whether m is one of the legal moves of the position.
-static int IsLegalMoveOf(POSITION *p, MOVE m) {
+int IsLegalMoveOf(POSITION *p, MOVE m) {
   GenerateAll(p);
   for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)
     if (e->move == m) return MoveIsLegal(p, p->stm, m);

@@ -21,6 +21,10 @@ cmake --build build-tsan -j2 --target engine64
 
 ctest --test-dir build --output-on-failure --timeout 1200
 echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -L 'unit|sanitize'
+# The game record and the board editor read outside files and edit boards:
+# their process test runs on the sanitizer build too.
+ctest --test-dir build-asan --output-on-failure -R '^process[.]test_record$'
 echo "== under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure -L sanitize

@@ -1,0 +1,240 @@
+// The game record: the moves on the game position's undo stack, stepped
+// back and forth, loaded from a PGN file and appended to one.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+static POSITION *Game() { return &ThreadData[0]->position; }
+
+void StopForNewPosition() {
+  // Self-play ends first, so the stopped search's move is reported but
+  // not played on a position it never searched.
+  selfplay = 0;
+  StopSearchAndWait();
+  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
+}
+
+// The recorded moves past undo_count, up to and with the first empty entry.
+void SaveRecordTail(MOVE *tail) {
+  POSITION *p = Game();
+  for (int i = p->undo_count; i < UNDO_SIZE && (tail[i] = p->undo[i].move); i++) {}
+}
+
+void RestoreRecordTail(const MOVE *tail) {
+  POSITION *p = Game();
+  for (int i = p->undo_count; i < UNDO_SIZE && (p->undo[i].move = tail[i]); i++) {}
+}
+
+// Makes the recorded move at undo_count again when there is one and it is
+// legal here (a record written over by something else is not trusted).
+static MOVE ReplayRecordedMove() {
+  POSITION *p = Game();
+  if (p->undo_count >= MAX_GAME_MOVES) return 0;
+  MOVE m = p->undo[p->undo_count].move;
+  if (!m || !IsLegalMoveOf(p, m)) return 0;
+  MakeMove(p, m);
+  p->ply = 1;
+  return m;
+}
+
+static void TakeBackAll() {
+  POSITION *p = Game();
+  while (p->undo_count > 0) UnmakeMove(p);
+  p->ply = 1;
+}
+
+void UndoCommand() {
+  StopForNewPosition();
+  POSITION *p = Game();
+  if (p->undo_count <= 0) return;
+  UnmakeMove(p);
+  p->ply = 1;
+  ShowPosition();
+}
+
+void ForwardCommand() {
+  StopForNewPosition();
+  POSITION *p = Game();
+  int number = p->undo_count / 2 + 1;
+  MOVE m = ReplayRecordedMove();
+  if (!m) return;
+  char text[16];
+  ShowMessageF("%d. move %s", number, MoveToStr(m, text));
+  ShowPosition();
+}
+
+void JumpCommand(int ply) {
+  StopForNewPosition();
+  TakeBackAll();
+  while (Game()->undo_count < ply && ReplayRecordedMove()) {}
+  ShowBoard(Game());
+}
+
+// ---------------------------------------------------------------- loading
+
+// One line of a file, however long, without its line end; false at the
+// end of the file.
+struct FILE_LINE {
+  char *text;
+  size_t capacity;
+};
+
+static bool ReadFileLine(FILE *f, FILE_LINE *line) {
+  size_t length = 0;
+  for (;;) {
+    if (line->capacity - length < 256) {
+      size_t capacity = line->capacity ? line->capacity * 2 : 1024;
+      char *grown = (char *)realloc(line->text, capacity);
+      if (!grown) exit(1);
+      line->text = grown;
+      line->capacity = capacity;
+    }
+    if (!fgets(line->text + length, (int)(line->capacity - length), f)) break;
+    length += strlen(line->text + length);
+    if (length && line->text[length - 1] == '\n') break;
+  }
+  if (!length) return false;
+  while (length && (line->text[length - 1] == '\n' || line->text[length - 1] == '\r')) length--;
+  line->text[length] = 0;
+  return true;
+}
+
+// The number of the first game (counted by its "[Event " line) with a line
+// that holds the text; 0 when none has.
+static int GameWithText(FILE *f, FILE_LINE *line, const char *text) {
+  int game = 0;
+  while (ReadFileLine(f, line)) {
+    if (strstr(line->text, "[Event ")) game++;
+    if (game && strstr(line->text, text)) return game;
+  }
+  return 0;
+}
+
+// Where a move starts in a game-file word: after its move number.
+static const char *MoveWordStart(const char *word) {
+  const char *s = word;
+  while (*s >= '0' && *s <= '9') s++;
+  if (*s != '.') return word;
+  while (*s == '.') s++;
+  return s;
+}
+
+// Plays the movetext of one game: comments in braces, variations in
+// parentheses (nested) and numeric annotations are passed over, and so
+// are words without a move (move numbers, results).
+static void PlayMoveText(const char *text) {
+  static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  int comment = 0, variation = 0;
+  for (char *word = NextWord(text); word; word = NextWord(nullptr)) {
+    if (comment) {
+      if (!strcmp(word, "}")) comment = 0;
+      continue;
+    }
+    if (!strcmp(word, "{")) comment = 1;
+    else if (!strcmp(word, "(")) variation++;
+    else if (!strcmp(word, ")") && variation) variation--;
+    else if (!variation && word[0] != '$' && (strpbrk(word, LETTERS) || strstr(word, "0-0"))) {
+      MOVE m;
+      if (!ReadGameMove(word, &m)) {
+        ShowMessageF("can't parse move '%s'", MoveWordStart(word));
+        return;
+      }
+      if (!PlayGameMove(m)) return;
+    }
+  }
+}
+
+void LoadGame(const char *file, const char *selector) {
+  FILE *f = fopen(file, "r");
+  if (!f) {
+    ShowMessageF("can't open %s", file);
+    return;
+  }
+  FILE_LINE line = {nullptr, 0};
+  int wanted = 1;
+  if (selector[0] >= '0' && selector[0] <= '9') {
+    wanted = ReadInt(selector) > 0 ? ReadInt(selector) : 1;
+  } else if (selector[0]) {
+    wanted = GameWithText(f, &line, selector);
+    rewind(f);
+  }
+
+  // The wanted game's set-up position and its movetext as one text, so
+  // that comments may run over lines.
+  char fen[256] = "";
+  char *moves = nullptr;
+  size_t length = 0;
+  int game = 0;
+  bool found = false;
+  while (wanted && ReadFileLine(f, &line)) {
+    if (strstr(line.text, "[Event ")) game++;
+    if (game < wanted) continue;
+    if (game > wanted) break;
+    found = true;
+    if (line.text[0] == '[') {
+      if (!strncmp(line.text, "[FEN \"", 6)) snprintf(fen, sizeof fen, "%.*s", (int)strcspn(line.text + 6, "\""), line.text + 6);
+      continue;
+    }
+    size_t n = strlen(line.text);
+    char *grown = (char *)realloc(moves, length + n + 2);
+    if (!grown) exit(1);
+    moves = grown;
+    memcpy(moves + length, line.text, n);
+    length += n;
+    moves[length++] = ' ';
+    moves[length] = 0;
+  }
+  fclose(f);
+  free(line.text);
+
+  if (!found) {
+    if (selector[0] && !(selector[0] >= '0' && selector[0] <= '9')) ShowMessageF("no game with %s in %s", selector, file);
+    else ShowMessageF("no game %d in %s", wanted, file);
+  } else if (SetGamePosition(fen[0] ? fen : fen_opn)) {
+    if (moves) PlayMoveText(moves);
+    ShowBoard(Game());
+  }
+  free(moves);
+}
+
+void LoadCommand(const char *file, const char *selector) {
+  StopForNewPosition();
+  ShowMessageF("loading %s, tag %s\n", file, selector);
+  LoadGame(file, selector);
+  PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
+}
+
+// ---------------------------------------------------------------- saving
+
+// Appends the game to "tmp.pgn": its set-up position when that is not the
+// initial one, the moves in SAN eleven to a line, and "*" as the result
+// (a game without one is no game to PGN readers).
+void SaveGame() {
+  FILE *f = fopen("tmp.pgn", "a");
+  if (!f) {
+    ShowMessage("can't open tmp.pgn");
+    return;
+  }
+  POSITION *p = Game();
+  int n = p->undo_count;
+  TakeBackAll();
+  fprintf(f, "[Event \"Unknown\"]\n");
+  char fen[100];
+  MakeEPD(p, fen);
+  if (strcmp(fen, fen_opn)) fprintf(f, "[SetUp \"1\"]\n[FEN \"%s 0 1\"]\n", fen);
+  fprintf(f, "\n");
+  for (int i = 0; i < n; i++) {
+    char coord[16], san[16], file_form[16], rank_form[16];
+    MOVE m = p->undo[i].move;
+    GenMoveStrings(p, m, coord, san, file_form, rank_form);
+    fprintf(f, "%s ", san);
+    MakeMove(p, m);
+    p->ply = 1;
+    if (i % 11 == 10) fprintf(f, "\n");
+  }
+  fprintf(f, "*\n\n");
+  fclose(f);
+}
