@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "book/book.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
@@ -258,6 +259,13 @@ void ConsoleCommand(char *line) {
     PerftCommand(a1);
   } else if (!strcmp(cmd, "swap")) {
     SwapCommand();
+  } else if (!strcmp(cmd, "book")) {
+    StopAndReport();
+    GetCandidates(MainPosition(), 1);
+    ShowMessage("");
+  } else if (!strcmp(cmd, "mkbook")) {
+    StopAndReport();
+    CreateBook();
   } else if (!strcmp(cmd, "move")) {
     MoveCommand(a1);
   } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "search/search.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
     MainLoop();
   }
 
+  KillBook();
   KillThreadPool(PBlock.num_threads);
   SpinDestroy(&spinlock1);
   SpinDestroy(&spinlock2);

@@ -169,3 +169,56 @@ int IsValidMove(char *text, MOVE *move) {
   if (matches == 2) PrintF("ambiguous move\n");
   return 0;
 }
+
+// Game files write moves in more ways than a person types them: a glued
+// move number ("12.Nf3", "3...e5"), annotation marks ("Qh5#", "Nxe5!?"),
+// and a piece move without a qualifier where the other piece that could
+// reach the square is pinned (PGN leaves the pinned one out; the written
+// form above counts it, so IsValidMove wants "Nce2").
+const char *GameMoveStart(const char *token) {
+  for (const char *s = token; *s; s++)
+    if ((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (s[0] == '0' && s[1] == '-')) return s;
+  return nullptr;
+}
+
+int ReadGameMove(const char *token, MOVE *move) {
+  *move = 0;
+  const char *s = GameMoveStart(token);
+  if (!s) return 0;
+  char text[24];
+  int n = (int)strlen(s);
+  if (!n || n > (int)sizeof text - 2) return 0;
+  memcpy(text, s, (size_t)n + 1);
+  while (n > 0 && strchr("#!?+", text[n - 1])) text[--n] = 0;
+  if (!n) return 0;
+
+  // A piece letter, an optional "x" and a square: the unqualified form.
+  int type = 0, to = NO_SQ;
+  bool takes = false;
+  const char *letter = strchr(wchar + 2, text[0]);
+  if (letter && text[0]) {
+    const char *sq = text + 1;
+    if (*sq == 'x') { takes = true; sq++; }
+    if (sq[0] >= 'a' && sq[0] <= 'h' && sq[1] >= '1' && sq[1] <= '8' && !sq[2]) {
+      type = (int)(letter - wchar);
+      to = (sq[1] - '1') * 8 + (sq[0] - 'a');
+    }
+  }
+
+  if (IsValidMove(text, move)) return 1;
+  if (!type) return 0;
+  POSITION *p = &ThreadData[0]->position;
+  GenerateAll(p);
+  int matches = 0;
+  MOVE found = 0;
+  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++) {
+    MOVE m = e->move;
+    if (!m || MoveTo(m) != to || PieceType(p->board[MoveFrom(m)]) != type) continue;
+    if ((p->board[to] != 0) != takes || !MoveIsLegal(p, p->stm, m)) continue;
+    matches++;
+    found = m;
+  }
+  if (matches != 1) return 0;
+  *move = found;
+  return 1;
+}

@@ -1,6 +1,7 @@
 // Starting a search on the search threads and reporting it when they are
 // all idle again.
 #include <cstdio>
+#include "book/book.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
@@ -27,6 +28,16 @@ void StartSearch() {
   // ends early (a mate, the depth limit).
   PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
   PBlock.infinite_request = 0;
+  POSITION *game = &ThreadData[0]->position;
+  // Early in a game the book may answer without a search.
+  if (game->undo_count <= 35 && PBlock.own_book) {
+    GetCandidates(game, 0);
+    if (PBlock.pv[1]) {
+      ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");
+      AtomicStore(PBlock.best_score, 0);
+      AtomicStore(PBlock.stop_search, 1);
+    }
+  }
   if (SearchesGamePosition() && !PBlock.pv[1])
     for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
 }

@@ -1,6 +1,7 @@
 // The control record, its defaults and the command-line switches.
 #include <cstdlib>
 #include <cstring>
+#include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "search/search.h"
@@ -99,8 +100,8 @@ void ReadSwitches(int argc, char **argv) {
 
 // The start-up steps shared by the program and the tests, in their order:
 // the main thread's block, the geometry tables, the defaults, the
-// switches, the hash table and keys, the locks, the search threads, and
-// the initial position.
+// switches, the hash table and keys, the book, the locks, the search
+// threads, and the initial position.
 int StartUp(int argc, char **argv) {
   for (auto &t : ThreadData) t = nullptr;
   ThreadData[0] = AllocThreadBlock(0);
@@ -112,6 +113,7 @@ int StartUp(int argc, char **argv) {
   DefaultPersonality = Personality;
   ReadSwitches(argc, argv);
   if (InitTTable() != 0) return 0;
+  InitBook();
   if (!SpinInit(&spinlock1) || !SpinInit(&spinlock2)) return 0;
   if (!CreateThreadPool()) return 0;
   InitEval();

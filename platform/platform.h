@@ -1,10 +1,12 @@
 // The engine's only door to the operating system: clocks, sleeps, spin
-// locks, detached threads, the timer resolution, and standard input.
+// locks, detached threads, the timer resolution, standard input, and the
+// file operations the standard library leaves to each system.
 // platform/posix.cpp and platform/windows.cpp implement it; nothing else
 // includes an operating-system header.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------- time
 double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
@@ -48,3 +50,10 @@ int InputWaiting();
 // nothing could be read, INPUT_END at the end of input. At a console it
 // returns one typed line.
 int InputRead(char *buffer, int size);
+
+// ---------------------------------------------------------------- files
+// Moves the position of a file opened by fopen to byte offset (from the
+// start), beyond 2 GB as well; 1 on success.
+int FileSeek(FILE *file, int64_t offset);
+// Renames from to to, replacing a file named to; 1 on success.
+int RenameOver(const char *from, const char *to);

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 #include <errno.h>
+#include <stdio.h>
+#include <sys/types.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -115,4 +117,10 @@ int InputRead(char *buffer, int size) {
   }
   return 0;
 }
+// Offsets are 64-bit in every build (the 32-bit program is compiled with
+// _FILE_OFFSET_BITS=64).
+int FileSeek(FILE *file, int64_t offset) { return fseeko(file, (off_t)offset, SEEK_SET) == 0; }
+
+int RenameOver(const char *from, const char *to) { return rename(from, to) == 0; }
+
 #endif

@@ -311,4 +311,12 @@ int InputRead(char *buffer, int size) {
   }
   return (int)got;
 }
+
+int FileSeek(FILE *file, int64_t offset) { return _fseeki64(file, offset, SEEK_SET) == 0; }
+
+// The runtime's rename refuses an existing target.
+int RenameOver(const char *from, const char *to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
 #endif

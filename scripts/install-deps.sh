@@ -2,9 +2,10 @@
 # Installs what the full build and the tests need on a fresh Debian machine:
 # the 32-bit and Windows cross compilers, wine to run the Windows programs,
 # qemu's user-mode emulator for the 32-bit Linux program on kernels without
-# 32-bit support, and stockfish as the reference engine of the tests.
+# 32-bit support, stockfish as the reference engine of the tests, and
+# pgn-extract as the independent reader of game files in the book tests.
 set -euo pipefail
-packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish)
+packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -57,20 +57,17 @@ static MOVE ExpectedMove(const char *line) {
   const char *s = bm + 2;
   if (*s) s++;
   int n = (int)strcspn(s, ";");
-  // Room for the reader of the move to rewrite a promotion ("e8Q" to
-  // "e8=Q") in place.
-  char text[EPD_LINE + 8];
+  char text[EPD_LINE + 1];
   if (n > EPD_LINE) n = EPD_LINE;
   memcpy(text, s, (size_t)n);
   text[n] = 0;
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
   char *start = text;
   while (*start == ' ' || *start == '\t') start++;
-  // A mate sign reads as the check sign it also is.
-  for (char *c = start; *c; c++)
-    if (*c == '#') *c = '+';
+  // Read as a game file writes it: a mate sign or a "!" after the move is
+  // passed over.
   MOVE m;
-  return IsValidMove(start, &m) ? m : 0;
+  return ReadGameMove(start, &m) ? m : 0;
 }
 
 // The game result stored with the position: the number after "tune ",

@@ -145,3 +145,58 @@ TEST(Notation, ReadingTypedMoves) {
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ambiguous move\n");
 }
+
+// Game-file tokens against typed input: what the game reader takes that a
+// person's typed text does not (move numbers, marks, the unqualified SAN of
+// a move whose rival piece is pinned), and what both refuse.
+TEST(Notation, ReadingGameFileMoves) {
+  // Knights on c1 and e5; the one on e5 is pinned by the rook on e7.
+  const char *pinned = "4k3/4r3/8/4N3/8/8/8/2N1K3 w - -";
+  const char *free_knights = "4k3/8/8/4N3/8/8/8/2N1K3 w - -";
+  const char *castles = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
+  const char *after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
+  struct { const char *fen, *token, *game, *typed; } cases[] = {
+      {pinned, "Nd3", "c1d3", nullptr},
+      {pinned, "Nd3+", "c1d3", nullptr},
+      {pinned, "Ncd3", "c1d3", "c1d3"},
+      {pinned, "Nxd3", nullptr, nullptr},          // "x" on an empty square
+      {free_knights, "Nd3", nullptr, nullptr},     // two knights fit: no guess
+      {free_knights, "Ned3", "e5d3", "e5d3"},
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "Rd8#", "d1d8", nullptr},
+      {"2k5/4P3/8/8/8/8/8/4K3 w - -", "e8=Q#", "e7e8q", nullptr},
+      {"2k5/4P3/8/8/8/8/8/4K3 w - -", "e8Q+!", "e7e8q", "e7e8q"},  // typed text ends at "+"
+      {fen_opn, "Nf3!?", "g1f3", nullptr},
+      {fen_opn, "e4!", "e2e4", nullptr},
+      {fen_opn, "d4??", "d2d4", nullptr},
+      {fen_opn, "1.e4", "e2e4", nullptr},
+      {fen_opn, "12.Nf3", "g1f3", nullptr},
+      {after_e4, "1...c5", "c7c5", nullptr},
+      {after_e4, "e7e5", "e7e5", "e7e5"},
+      {castles, "0-0", "e1g1", "e1g1"},
+      {castles, "O-O-O+", "e1c1", "e1c1"},
+      {castles, "23.0-0-0", "e1c1", nullptr},
+      {castles, "o-o", "e1g1", "e1g1"},
+      // Results, marks alone, and moves that are not there.
+      {fen_opn, "1-0", nullptr, nullptr},
+      {fen_opn, "0-1", nullptr, nullptr},
+      {fen_opn, "1/2-1/2", nullptr, nullptr},
+      {fen_opn, "*", nullptr, nullptr},
+      {fen_opn, "1.", nullptr, nullptr},
+      {fen_opn, "!?", nullptr, nullptr},
+      {fen_opn, "", nullptr, nullptr},
+      {fen_opn, "e5", nullptr, nullptr},
+      {fen_opn, "nf3", nullptr, nullptr},
+      {fen_opn, "Nf3Nf3Nf3Nf3Nf3Nf3Nf3Nf3", nullptr, nullptr},
+      {castles, "0-0-0-0", nullptr, nullptr},
+  };
+  for (auto &c : cases) {
+    Load(c.fen);
+    MOVE m;
+    int ok = ReadGameMove(c.token, &m);
+    EXPECT_EQ(ok, c.game ? 1 : 0) << c.fen << " game " << c.token;
+    EXPECT_EQ(m, c.game ? M(c.game) : 0) << c.fen << " game " << c.token;
+    int typed_ok;
+    MOVE typed = Read(c.token, &typed_ok);
+    EXPECT_EQ(typed, c.typed ? M(c.typed) : 0) << c.fen << " typed " << c.token;
+  }
+}
