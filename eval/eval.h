@@ -35,6 +35,10 @@ extern PERSONALITY DefaultPersonality;
 void InitPersonality();
 // Rebuilds every evaluation table from Personality.
 void InitEval();
+// Empties every thread's evaluation and pawn caches. Their keys hold the
+// position, not the weights, so scores cached under other weights must go
+// whenever the weights change.
+void ClearEvalCaches();
 // Builds the king-and-pawn-versus-king bitbase.
 void KPKgen();
 // Prints the two reduction tables (console "lmr").

@@ -1,6 +1,7 @@
 // The static evaluation: recognised endings, the two per-thread caches,
 // material and stage, the terms, the stage blend, tempo and draw scaling.
 #include <algorithm>
+#include <cstring>
 #include "eval/evaluation.h"
 
 static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
@@ -366,4 +367,12 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
     b.draw_adj = f;
   }
   return score;
+}
+
+void ClearEvalCaches() {
+  for (THREAD_BLOCK *t : ThreadData) {
+    if (!t) continue;
+    memset(t->eval_cache, 0, sizeof t->eval_cache);
+    memset(t->pawn_cache, 0, sizeof t->pawn_cache);
+  }
 }

@@ -76,6 +76,8 @@ extern int8_t depth_setting;
 
 // Batch tools chosen by the switches.
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;
+// The file of "-scan_pgn1/2/3" and "-match": one name, the last given.
+extern char scan_file[140];
 
 // Start-up defaults of PBlock, and reading the switches.
 void SetDefaults();
@@ -86,6 +88,9 @@ int StartUp(int argc, char **argv);
 
 // Input and output.
 void UserInput();
+// The next complete input line, taken without running it; null when none
+// is waiting, with *ended set once input has ended and nothing is left.
+const char *NextInputLine(int *ended);
 void ShowMessage(const char *text);
 void LogMessage(const char *text);
 // printf-style forms of ShowMessage, LogMessage and plain standard output.

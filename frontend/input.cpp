@@ -84,10 +84,29 @@ static void ReadWaitingInput() {
   }
 }
 
-void UserInput() {
+// Moves the next complete line from the input buffer into command; 0 when
+// none has arrived yet.
+static int CutLine() {
   ReadWaitingInput();
   char *at = inbuf.text ? strchr(inbuf.text, '@') : nullptr;
-  if (!at) {
+  if (!at) return 0;
+  int n = (int)(at - inbuf.text);
+  command.length = 0;
+  Append(&command, inbuf.text, n);
+  memmove(inbuf.text, at + 1, (size_t)(inbuf.length - n - 1) + 1);
+  inbuf.length -= n + 1;
+  command.text[strcspn(command.text, "\r\n")] = 0;
+  return 1;
+}
+
+const char *NextInputLine(int *ended) {
+  int got = CutLine();
+  *ended = !got && input_ended;
+  return got ? command.text : nullptr;
+}
+
+void UserInput() {
+  if (!CutLine()) {
     if (input_ended) {
       // The interface has gone: stop and end as after "quit".
       AtomicStore(PBlock.stop_search, 2);
@@ -95,12 +114,6 @@ void UserInput() {
     }
     return;
   }
-  int n = (int)(at - inbuf.text);
-  command.length = 0;
-  Append(&command, inbuf.text, n);
-  memmove(inbuf.text, at + 1, (size_t)(inbuf.length - n - 1) + 1);
-  inbuf.length -= n + 1;
-  command.text[strcspn(command.text, "\r\n")] = 0;
 
   if (PBlock.protocol == PROTOCOL_UCI || !strcmp(command.text, "uci")) {
     if (!command.text[0]) return;

@@ -57,12 +57,20 @@ int main(int argc, char **argv) {
     if (!TimerBegin(wTimerRes)) ShowMessage("Error setting timer resolution");
   }
 
+  int status = 0;
   if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
     Run_EPD_Suite();
-  } else if (batch_scan_mode || batch_match || batch_tune) {
-    // These offline tools are not part of this build yet: say so and fail
-    // rather than end as if they had run.
+  } else if (batch_scan_mode) {
+    // Not part of this build yet: say so and fail rather than end as if
+    // it had run.
+    PrintF("this build has no batch tools yet\n");
+    return 1;
+  } else if (batch_match) {
+    strcpy(PBlock.match_file, scan_file);
+    PBlock.noise = 1000;
+    status = Tune_3();
+  } else if (batch_tune) {
     PrintF("this build has no batch tools yet\n");
     return 1;
   } else {
@@ -79,5 +87,5 @@ int main(int argc, char **argv) {
   if (wTimerRes) TimerEnd(wTimerRes);
   FreeTTable();
   if (fdlog) fclose(fdlog);
-  return 0;
+  return status;
 }

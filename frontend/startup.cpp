@@ -60,7 +60,7 @@ static void CopyName(char *to, const char *from) {
 
 // Batch modes chosen by the switches; the tools run in place of the main
 // loop and join as they are built.
-static char scan_file[140];
+char scan_file[140];
 int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0;
 
 void ReadSwitches(int argc, char **argv) {
