@@ -26,11 +26,11 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "process"))
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
 
 CASES = [
-    ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324),
+    ("start", harness.START_FEN, 6, 119060324),
     ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
      5, 193690690),
 ]
@@ -40,13 +40,12 @@ VISITED = re.compile(r"visited (\d+) nodes in ([0-9.]+) seconds")
 
 def engine_times(program, repeat):
     """{case name: (nodes, best seconds)} from one process."""
-    import engines
     text = []
     for name, fen, depth, _ in CASES:
         text.append("fen " + fen)
         text.extend(["perft %d" % depth] * repeat)
     text.append("quit")
-    r = subprocess.run(engines.command(program, ["-c", "-nolog"]),
+    r = subprocess.run(harness.command(program, ["-c", "-nolog"]),
                        input=("\n".join(text) + "\n").encode(), capture_output=True,
                        cwd=os.environ.get("TMPDIR", "/tmp"), timeout=3600)
     found = [(int(m.group(1)), float(m.group(2)))
@@ -62,8 +61,7 @@ def engine_times(program, repeat):
 
 
 def stockfish_times(path, repeat):
-    from make_perft_suite import Stockfish
-    sf = Stockfish(path)
+    sf = harness.Stockfish(path)
     version = sf.identify()
     out = {}
     for name, fen, depth, _ in CASES:
@@ -98,20 +96,18 @@ def main():
     ap.add_argument("--stockfish", help="stockfish program (default: from PATH or /usr/games)")
     args = ap.parse_args()
     if args.build:
-        os.environ["VORN_BUILD_DIR"] = os.path.abspath(args.build)
-    import engines
-    from make_perft_suite import find_stockfish
+        harness.set_build(args.build)
 
-    programs = [p for p in engines.programs()
+    programs = [p for p in harness.programs()
                 if not (args.skip_engine32 and p == "engine32")]
     if not programs:
-        sys.exit("no program built in %s" % engines.BUILD)
-    sf_path = find_stockfish(args.stockfish)
+        sys.exit("no program built in %s" % harness.BUILD)
+    sf_path = harness.find_stockfish(args.stockfish)
 
     print("perft speed, %s, %s, %d cores, load average %.2f, best of %d"
           % (time.strftime("%Y-%m-%d %H:%M"), cpu_name(), os.cpu_count() or 0,
              os.getloadavg()[0], args.repeat))
-    print("build: %s" % engines.BUILD)
+    print("build: %s" % harness.BUILD)
     results = {}
     notes = {}
     reference = None
@@ -121,7 +117,7 @@ def main():
         version, before = stockfish_times(sf_path, args.repeat)
     for program in programs:
         results[program] = engine_times(program, args.repeat)
-        notes[program] = "emulated (qemu-i386)" if engines.slowdown(program) > 1 else "native"
+        notes[program] = "emulated (qemu-i386)" if harness.slowdown(program) > 1 else "native"
     if sf_path:
         version, after = stockfish_times(sf_path, args.repeat)
         reference = {name: min(before[name], after[name], key=lambda r: r[1]) for name in before}

@@ -27,17 +27,18 @@ usage: bench/search_bench.py [--build DIR] [--depth N] [--depth32 N] [--peer-dep
                              [--stockfish PATH] [--ethereal PATH] [--epd FILE]
 """
 import argparse
+import math
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "process"))
-DEFAULT_EPD = os.path.join(ROOT, "tests", "data", "bench.epd")
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
+
+DEFAULT_EPD = os.path.join(harness.DATA, "bench.epd")
 
 NODES = re.compile(r"\bnodes (\d+)")
 TIME = re.compile(r"\btime (\d+)")
@@ -54,49 +55,32 @@ def load_positions(path):
 
 
 class Uci:
-    """One UCI engine process."""
+    """One UCI engine process, with the nodes and milliseconds of its
+    searches summed."""
 
     def __init__(self, name, argv, threads=1):
         self.name = name
-        self.cwd = tempfile.mkdtemp(prefix="bench-")
-        self.proc = subprocess.Popen(argv, cwd=self.cwd, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     text=True, bufsize=1)
-        self.send("uci")
-        ids = [l[8:] for l in self.until(lambda l: l == "uciok") if l.startswith("id name ")]
+        self.engine = harness.Engine(argv, stderr=subprocess.DEVNULL, timeout=math.inf)
+        self.engine.tell("uci")
+        ids = [l[8:] for l in self.engine.until("uciok") if l.startswith("id name ")]
         self.id = ids[0] if ids else name
-        self.send("setoption name Threads value %d" % threads)
-        self.send("setoption name Hash value 64")
+        self.engine.tell("setoption name Threads value %d" % threads)
+        self.engine.tell("setoption name Hash value 64")
         self.ready()
         self.nodes = 0
         self.ms = 0
 
-    def send(self, text):
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, done):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("%s ended unexpectedly" % self.name)
-            line = line.rstrip("\n")
-            lines.append(line)
-            if done(line):
-                return lines
-
     def ready(self):
-        self.send("isready")
-        self.until(lambda l: l == "readyok")
+        self.engine.tell("isready")
+        self.engine.until("readyok")
 
     def search(self, fen, depth):
         """(nodes, milliseconds) of a fixed-depth search of fen."""
-        self.send("ucinewgame")
+        self.engine.tell("ucinewgame")
         self.ready()
-        self.send("position fen " + fen)
-        self.send("go depth %d" % depth)
-        lines = self.until(lambda l: l.startswith("bestmove"))
+        self.engine.tell("position fen " + fen)
+        self.engine.tell("go depth %d" % depth)
+        lines = self.engine.until("bestmove")
         last = [l for l in lines if l.startswith("info") and NODES.search(l) and TIME.search(l)]
         if not last:
             raise RuntimeError("%s gave no search information for %s" % (self.name, fen))
@@ -106,19 +90,7 @@ class Uci:
         return nodes, ms
 
     def close(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=30)
-        except (OSError, subprocess.TimeoutExpired):
-            self.proc.kill()
-            self.proc.wait()
-
-
-def find(path, name):
-    for candidate in (path, shutil.which(name), "/usr/games/" + name):
-        if candidate and os.path.exists(candidate):
-            return candidate
-    return None
+        self.engine.quit(timeout=30)
 
 
 def row(label, depth, nodes, ms, note=""):
@@ -129,7 +101,7 @@ def row(label, depth, nodes, ms, note=""):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", default=os.environ.get("VORN_BUILD_DIR", os.path.join(ROOT, "build")))
+    ap.add_argument("--build", default=harness.BUILD)
     ap.add_argument("--depth", type=int, default=12)
     ap.add_argument("--depth32", type=int, default=8, help="depth of emulated engine32")
     ap.add_argument("--peer-depth", type=int, default=15,
@@ -142,21 +114,19 @@ def main():
     ap.add_argument("--epd", default=DEFAULT_EPD)
     args = ap.parse_args()
 
-    os.environ["VORN_BUILD_DIR"] = args.build
-    import engines
-    engines.BUILD = args.build
+    harness.set_build(args.build)
     fens = load_positions(args.epd)
-    programs = [p for p in engines.programs() if not (args.skip_engine32 and p == "engine32")]
+    programs = [p for p in harness.programs() if not (args.skip_engine32 and p == "engine32")]
     if not programs:
         sys.exit("no program built in %s" % args.build)
 
     players = []  # (Uci, depth, note)
     for p in programs:
-        emulated = engines.slowdown(p) > 1
-        players.append((Uci(p, engines.command(p, ["-nolog"])),
+        emulated = harness.slowdown(p) > 1
+        players.append((Uci(p, harness.command(p, ["-nolog"])),
                         args.depth32 if emulated else args.depth, "emulated" if emulated else ""))
-    for name, path in (("ethereal-chess", find(args.ethereal, "ethereal-chess")),
-                       ("stockfish", find(args.stockfish, "stockfish"))):
+    for name, path in (("ethereal-chess", harness.find_program("ethereal-chess", args.ethereal)),
+                       ("stockfish", harness.find_stockfish(args.stockfish))):
         if path:
             players.append((Uci(name, [path]), args.peer_depth, ""))
         else:
@@ -186,7 +156,7 @@ def main():
 
     if not args.no_threads and "engine64-popcnt" in programs:
         one = by_name["engine64-popcnt"]
-        two = Uci("engine64-popcnt", engines.command("engine64-popcnt", ["-nolog"]), threads=2)
+        two = Uci("engine64-popcnt", harness.command("engine64-popcnt", ["-nolog"]), threads=2)
         for fen in fens:
             two.search(fen, args.depth)
         two.close()

@@ -36,8 +36,10 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "process"))
-SUITE = os.path.join(ROOT, "tests", "data", "wac.epd")
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
+
+SUITE = os.path.join(harness.DATA, "wac.epd")
 
 SUMMARY = {
     "solved": r"^(\d+) / (\d+) correct best moves$",
@@ -109,9 +111,8 @@ def wine_command(exe):
 
 
 def main(argv=None):
-    import engines
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--build", default=engines.BUILD, help="build directory of the Linux programs")
+    p.add_argument("--build", default=harness.BUILD, help="build directory of the Linux programs")
     p.add_argument("--seconds", type=float, default=1.0, help="search time per position")
     p.add_argument("--positions", type=int, default=0, help="only the first N positions (0: all)")
     p.add_argument("--emulated", action="store_true", help="run engine32 under qemu-i386 too")
@@ -119,7 +120,7 @@ def main(argv=None):
     p.add_argument("--win-positions", type=int, default=20)
     p.add_argument("--only", nargs="*", help="runs to do: engine32 engine64 engine64-popcnt threads2 windows")
     args = p.parse_args(argv)
-    engines.BUILD = os.path.abspath(args.build)
+    harness.set_build(args.build)
 
     lines = suite_lines(args.positions)
     print("Win At Chess, %d positions at %.1f s; %d of them list several best moves and never count as solved"
@@ -130,16 +131,16 @@ def main(argv=None):
         for program in ["engine64-popcnt", "engine64", "engine32"]:
             if program not in wanted:
                 continue
-            if program not in engines.programs():
+            if program not in harness.programs():
                 print("%-34s not built in %s" % (program, args.build))
                 continue
-            if engines.slowdown(program) > 1 and not args.emulated:
+            if harness.slowdown(program) > 1 and not args.emulated:
                 print("%-34s skipped: runs emulated under qemu-i386 here (--emulated to run it)" % program)
                 continue
-            label = program + (" (emulated)" if engines.slowdown(program) > 1 else "")
-            run(label, engines.command(program), lines, args.seconds, work)
-        if "threads2" in wanted and "engine64-popcnt" in engines.programs():
-            run("engine64-popcnt, 2 threads", engines.command("engine64-popcnt", ["-threads", "2"]),
+            label = program + (" (emulated)" if harness.slowdown(program) > 1 else "")
+            run(label, harness.command(program), lines, args.seconds, work)
+        if "threads2" in wanted and "engine64-popcnt" in harness.programs():
+            run("engine64-popcnt, 2 threads", harness.command("engine64-popcnt", ["-threads", "2"]),
                 lines, args.seconds, work)
         if "windows" in wanted:
             exe = os.path.join(os.path.abspath(args.win_build), "engine64-popcnt.exe")

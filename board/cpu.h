@@ -18,12 +18,6 @@ constexpr bool CPU_HARDWARE_BITOPS = true;   // bit operations use POPCNT/BSF/BS
 constexpr bool CPU_HARDWARE_BITOPS = false;  // bit operations use tLSB/tMSB/bitcnt
 #endif
 
-#if defined(__x86_64__) || defined(_M_X64)
-constexpr int CPU_WORD_BITS = 64;
-#else
-constexpr int CPU_WORD_BITS = 32;
-#endif
-
 // The hardware forms need POPCNT enabled for their own code generation; in
 // the table builds they are compiled for it function by function and only
 // called after a run-time check (tests and benchmarks).

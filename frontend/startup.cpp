@@ -59,7 +59,8 @@ static void CopyName(char *to, const char *from) {
 }
 
 // Batch modes chosen by the switches; the tools run in place of the main
-// loop and join as they are built.
+// loop and join as they are built. scan_file is the PGN file of
+// -scan_pgn1/2/3 and the match file of -match.
 char scan_file[140];
 int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0;
 

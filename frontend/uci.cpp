@@ -1,26 +1,136 @@
-// The UCI language, as far as the engine can act on it so far.
+// The UCI language: identification and options, positions and move
+// lists, search requests with their limits, ponderhit, stop and quit.
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
+static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// ------------------------------------------------------------ options
+
+enum { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+
+// One option offered to the interface: the "uci" reply describes it from
+// here, and "setoption" finds it here by its exact name and hands the
+// value text to its Set. Spin options have a range and a default; a check
+// option's default is 1 for true.
+struct UCI_OPTION {
+  const char *name;
+  int type;
+  int initial, low, high;
+  void (*Set)(const UCI_OPTION &option, const char *value);
+};
+
+static void SetHash(const UCI_OPTION &o, const char *value) {
+  StopSearchAndWait();
+  PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), o.low, o.high);
+  if (InitTTable() != 0) exit(-1);
+  ResumeHashUse();
+  ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
+}
+
+static void SetThreads(const UCI_OPTION &o, const char *value) {
+  int count = Clamp(ReadInt(value), o.low, o.high);
+  if (count != PBlock.num_threads) {
+    KillThreadPool(PBlock.num_threads);
+    PBlock.num_threads = (int8_t)count;
+    if (!CreateThreadPool()) exit(-1);
+  }
+  ShowMessageF("info string Threads set to %d", PBlock.num_threads);
+}
+
+static void SetPonder(const UCI_OPTION &, const char *value) { PBlock.ponder = !strcmp(value, "true"); }
+
+static void SetMultiPV(const UCI_OPTION &o, const char *value) {
+  PBlock.multipv = (int16_t)Clamp(ReadInt(value), o.low, o.high);
+  ShowMessageF("info string MultiPV set to %d", PBlock.multipv);
+}
+
+// Empties the table only when it is in use (a 0 MB table is not).
+static void ClearHash(const UCI_OPTION &, const char *) {
+  if (PBlock.hash_use) {
+    StopSearchAndWait();
+    ClearTTable();
+    ShowMessage("Hash table cleared");
+  }
+}
+
+// Milliseconds the interface loses per move, kept in seconds.
+static void SetOverhead(const UCI_OPTION &o, const char *value) {
+  int ms = Clamp(ReadInt(value), o.low, o.high);
+  PBlock.comm_overhead = ms / 1000.0;
+  ShowMessageF("info string Communication Overhead set to %d", ms);
+}
+
+static void SetOwnBook(const UCI_OPTION &, const char *value) {
+  PBlock.own_book = !strcmp(value, "true");
+  ShowMessageF("info string OwnBook set to %d", PBlock.own_book);
+}
+
+// Any value containing "true" turns the log on (so "untrue" does too).
+static void SetLog(const UCI_OPTION &, const char *value) {
+  PBlock.logging = strstr(value, "true") != nullptr;
+  ShowMessageF("info string Log set to %d", PBlock.logging);
+}
+
+// In the order of the "uci" reply.
+static const UCI_OPTION UciOptions[] = {
+    {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
+    {"Threads", OPTION_SPIN, 1, 1, MAX_THREADS, SetThreads},
+    {"Ponder", OPTION_CHECK, 1, 0, 1, SetPonder},
+    {"MultiPV", OPTION_SPIN, 1, 1, 20, SetMultiPV},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, ClearHash},
+    {"Communication Overhead", OPTION_SPIN, 25, 0, 5000, SetOverhead},
+    {"OwnBook", OPTION_CHECK, 0, 0, 1, SetOwnBook},
+    {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
+};
+
+static void ShowOption(const UCI_OPTION &o) {
+  switch (o.type) {
+    case OPTION_SPIN:
+      ShowMessageF("option name %s type spin default %d min %d max %d", o.name, o.initial, o.low, o.high);
+      break;
+    case OPTION_CHECK:
+      ShowMessageF("option name %s type check default %s", o.name, o.initial ? "true" : "false");
+      break;
+    default:
+      ShowMessageF("option name %s type button", o.name);
+  }
+}
+
 static void Identify() {
   ShowMessageF("id name %s", version);
   ShowMessage("id author Brannoc");
-  ShowMessage("option name Hash type spin default 64 min 0 max 8192");
-  ShowMessage("option name Threads type spin default 1 min 1 max 64");
-  ShowMessage("option name Ponder type check default true");
-  ShowMessage("option name MultiPV type spin default 1 min 1 max 20");
-  ShowMessage("option name Clear Hash type button");
-  ShowMessage("option name Communication Overhead type spin default 25 min 0 max 5000");
-  ShowMessage("option name OwnBook type check default false");
-  ShowMessage("option name Log type check default false");
+  for (const UCI_OPTION &o : UciOptions) ShowOption(o);
   PBlock.logging = 0;
   PBlock.own_book = 0;
   ShowMessage("uciok");
   PBlock.protocol = PROTOCOL_UCI;
 }
+
+// "setoption name NAME [value VALUE]": the name runs from after "name" to
+// "value", blanks trimmed; the value is the first word after "value".
+static void SetOption(const char *rest) {
+  const char *name = strstr(rest, "name");
+  if (!name) return;
+  name += 4;
+  const char *value_at = strstr(name, "value");
+  const char *name_end = value_at ? value_at : name + strlen(name);
+  while (*name == ' ') name++;
+  while (name_end > name && name_end[-1] == ' ') name_end--;
+  char option[128];
+  int n = (int)(name_end - name) < 127 ? (int)(name_end - name) : 127;
+  memcpy(option, name, (size_t)n);
+  option[n] = 0;
+  char value[129] = "";
+  if (value_at) strcpy(value, GetWord(value_at + 5));
+  for (const UCI_OPTION &o : UciOptions)
+    if (!strcmp(option, o.name)) o.Set(o, value);
+}
+
+// ------------------------------------------------------------ positions
 
 // A coordinate move word of a "position" line, or 0 when the text is not
 // one: two square names and an optional promotion letter.
@@ -81,62 +191,7 @@ static void Position(char *rest) {
   if (moves && ok) PlayMoveList(moves + 5);
 }
 
-static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-// "setoption name NAME [value VALUE]": the name runs from after "name" to
-// "value", blanks trimmed; the value is the first word after "value".
-static void SetOption(const char *rest) {
-  const char *name = strstr(rest, "name");
-  if (!name) return;
-  name += 4;
-  const char *value_at = strstr(name, "value");
-  const char *name_end = value_at ? value_at : name + strlen(name);
-  while (*name == ' ') name++;
-  while (name_end > name && name_end[-1] == ' ') name_end--;
-  char option[128];
-  int n = (int)(name_end - name) < 127 ? (int)(name_end - name) : 127;
-  memcpy(option, name, (size_t)n);
-  option[n] = 0;
-  char value[129] = "";
-  if (value_at) strcpy(value, GetWord(value_at + 5));
-
-  if (!strcmp(option, "Hash")) {
-    StopSearchAndWait();
-    PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), 0, 8192);
-    if (InitTTable() != 0) exit(-1);
-    ResumeHashUse();
-    ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
-  } else if (!strcmp(option, "Threads")) {
-    int count = Clamp(ReadInt(value), 1, MAX_THREADS);
-    if (count != PBlock.num_threads) {
-      KillThreadPool(PBlock.num_threads);
-      PBlock.num_threads = (int8_t)count;
-      if (!CreateThreadPool()) exit(-1);
-    }
-    ShowMessageF("info string Threads set to %d", PBlock.num_threads);
-  } else if (!strcmp(option, "Communication Overhead")) {
-    int ms = Clamp(ReadInt(value), 0, 5000);
-    PBlock.comm_overhead = ms / 1000.0;
-    ShowMessageF("info string Communication Overhead set to %d", ms);
-  } else if (!strcmp(option, "Ponder")) {
-    PBlock.ponder = !strcmp(value, "true");
-  } else if (!strcmp(option, "MultiPV")) {
-    PBlock.multipv = (int16_t)Clamp(ReadInt(value), 1, 20);
-    ShowMessageF("info string MultiPV set to %d", PBlock.multipv);
-  } else if (!strcmp(option, "OwnBook")) {
-    PBlock.own_book = !strcmp(value, "true");
-    ShowMessageF("info string OwnBook set to %d", PBlock.own_book);
-  } else if (!strcmp(option, "Log")) {
-    PBlock.logging = strstr(value, "true") != nullptr;
-    ShowMessageF("info string Log set to %d", PBlock.logging);
-  } else if (!strcmp(option, "Clear Hash")) {
-    if (PBlock.hash_use) {
-      StopSearchAndWait();
-      ClearTTable();
-      ShowMessage("Hash table cleared");
-    }
-  }
-}
+// ------------------------------------------------------------ searches
 
 // The value word after a limit word of a "go" line, or null.
 static const char *LimitValue(const char *rest, const char *word) {

@@ -36,102 +36,16 @@ usage: scripts/make_perft_suite.py [--stockfish PATH] [--cap N]
 import argparse
 import os
 import random
-import re
-import shutil
-import subprocess
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from harness import START_FEN, Stockfish, board_of, find_stockfish  # noqa: E402
 DEFAULT_OUT = os.path.join(ROOT, "tests", "data", "perft.epd")
 SEED = 2606
 MAX_DEPTH = 8          # sparse positions stop here even under the cap
 RANDOM_GAMES = 64
-
-
-def find_stockfish(path=None):
-    for candidate in (path, shutil.which("stockfish"), "/usr/games/stockfish"):
-        if candidate and os.path.exists(candidate):
-            return candidate
-    return None
-
-
-class Stockfish:
-    """A stockfish process used as move lister and perft counter."""
-
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.version = "stockfish"
-
-    def _send(self, text):
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
-
-    def _until(self, done):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("stockfish ended unexpectedly")
-            line = line.rstrip("\n")
-            lines.append(line)
-            if done(line):
-                return lines
-
-    def identify(self):
-        self._send("uci")
-        for line in self._until(lambda l: l == "uciok"):
-            if line.startswith("id name "):
-                self.version = line[8:]
-        return self.version
-
-    def divide(self, fen, depth):
-        """Per-root-move leaf counts at depth, and their total."""
-        self._send("position fen " + fen)
-        self._send("go perft %d" % depth)
-        moves = {}
-        for line in self._until(lambda l: l.startswith("Nodes searched")):
-            m = re.fullmatch(r"([a-h][1-8][a-h][1-8][qrbn]?): (\d+)", line)
-            if m:
-                moves[m.group(1)] = int(m.group(2))
-            elif line.startswith("Nodes searched"):
-                total = int(line.split(":")[1])
-        return moves, total
-
-    def perft(self, fen, depth):
-        return self.divide(fen, depth)[1]
-
-    def legal_moves(self, fen):
-        return sorted(self.divide(fen, 1)[0])
-
-    def play(self, fen, move):
-        """(FEN after the move, whether the side to move is then in check)."""
-        self._send("position fen %s moves %s" % (fen, move))
-        self._send("d")
-        new_fen, check = None, None
-        for line in self._until(lambda l: l.startswith("Checkers:")):
-            if line.startswith("Fen: "):
-                new_fen = line[5:].strip()
-            if line.startswith("Checkers:"):
-                check = bool(line[9:].strip())
-        return new_fen, check
-
-    def in_check(self, fen):
-        self._send("position fen " + fen)
-        self._send("d")
-        line = self._until(lambda l: l.startswith("Checkers:"))[-1]
-        return bool(line[9:].strip())
-
-    def close(self):
-        try:
-            self._send("quit")
-            self.proc.wait(timeout=10)
-        except (OSError, subprocess.TimeoutExpired):
-            self.proc.kill()
-            self.proc.wait()
-        self.proc.stdin.close()
-        self.proc.stdout.close()
 
 
 # --- FEN helpers ------------------------------------------------------------
@@ -140,20 +54,6 @@ def full_fen(fen):
     """Six FEN fields (move counters 0 1 when missing)."""
     f = fen.split()
     return " ".join(f[:4] + (f[4:6] if len(f) >= 6 else ["0", "1"]))
-
-
-def board_of(fen):
-    """Square name -> piece letter."""
-    board = {}
-    for r, row in enumerate(fen.split()[0].split("/")):
-        f = 0
-        for ch in row:
-            if ch.isdigit():
-                f += int(ch)
-            else:
-                board["abcdefgh"[f] + str(8 - r)] = ch
-                f += 1
-    return board
 
 
 def mirror_fen(fen):
@@ -207,7 +107,7 @@ def refusal(fen, sf):
 # The six positions of the published perft tables (position 4 in both
 # colours), with the published counts.
 STANDARD = [
-    ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    ("start", START_FEN,
      [20, 400, 8902, 197281, 4865609, 119060324, 3195901860]),
     ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
      [48, 2039, 97862, 4085603, 193690690, 8031647685]),
@@ -486,9 +386,6 @@ def hand_positions():
 
 # --- random games -----------------------------------------------------------
 
-START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
-
-
 def random_positions(sf, rng, count):
     """Positions from random games. Half the games pick moves uniformly;
     the other half prefer captures and promotions, then pawn moves, so
@@ -499,7 +396,7 @@ def random_positions(sf, rng, count):
     for game in range(count):
         greedy = game % 2 == 1
         plies = rng.randint(6, 140 if greedy else 90)
-        fen, check = START, False
+        fen, check = START_FEN, False
         for ply in range(plies + 1):
             moves = sf.legal_moves(fen)
             if not moves or ply == plies:

@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds all six programs (three for Linux,
 # three for Windows) with the tests and benchmarks, and runs every test:
-# ctest on the release build, the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer (a debug build, which also checks the
-# position record after every make and unmake), and a multi-threaded
-# search under ThreadSanitizer.
+# ctest on the release build, then the unit tests and a multi-threaded
+# search under AddressSanitizer and UndefinedBehaviorSanitizer (a debug
+# build, which also checks the position record after every make and
+# unmake), and the multi-threaded search under ThreadSanitizer. Every build
+# treats compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON
 cmake --build build -j2
-bash scripts/build-windows.sh
+VORN_WERROR=ON bash scripts/build-windows.sh
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_ENGINE32=OFF
-cmake --build build-asan -j2 --target unit_tests
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/unit_tests --gtest_brief=1
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=address -DVORN_ENGINE32=OFF -DVORN_WERROR=ON
+cmake --build build-asan -j2 --target unit_tests engine64
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVORN_SANITIZE=thread -DVORN_ENGINE32=OFF -DVORN_WERROR=ON
+cmake --build build-tsan -j2 --target engine64
 
-echo "== multi-threaded search under ThreadSanitizer"
-bash scripts/tsan-test.sh
-
-cd build
-ctest --output-on-failure --timeout 1200
+ctest --test-dir build --output-on-failure --timeout 1200
+echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
+ctest --test-dir build-asan --output-on-failure -L 'unit|sanitize'
+echo "== under ThreadSanitizer"
+ctest --test-dir build-tsan --output-on-failure -L sanitize

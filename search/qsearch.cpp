@@ -110,7 +110,6 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
   };
 
   // Captures and queen promotions, best first, selected one at a time.
-  rec->stage = 0;
   MOVE_ENTRY *end = GeneratePawnCaptures(p, side, rec->list);
   end = GeneratePieceCaptures(p, side, end);
   end = GeneratePromotions(p, side, 0, end);
@@ -123,7 +122,6 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
     if (MoveTo(e->move) == recapture) score += 6;
     e->score = (uint8_t)score;
   }
-  rec->stage = 2;
   for (rec->cursor = rec->list; rec->cursor->move != END_OF_LIST; rec->cursor++) {
     MOVE_ENTRY *e = rec->cursor;
     PickNextMove(e);
@@ -132,13 +130,11 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
   if (depth < 0) return best;
 
   // First level only: quiet checks behind the captures.
-  rec->stage = 3;
   MOVE_ENTRY *checks = end;
   end = GenerateQuietChecks(p, checks);
   end->move = END_OF_LIST;
   rec[1].list = end + 1;
   rec[2].list = end + 2;
-  rec->stage = 4;
   for (MOVE_ENTRY *e = checks; e->move != END_OF_LIST; e++)
     if (Try(e)) return best;
   return best;

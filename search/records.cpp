@@ -1,4 +1,5 @@
-// Thread blocks and the preparation of a search.
+// Search thread blocks: allocation, release and the move-list anchors of
+// the first plies; the statistics summed over every block (sstats).
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"

@@ -29,12 +29,14 @@ import itertools
 import os
 import shlex
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import referee as rules  # noqa: E402
+from harness import Engine, NoLine  # noqa: E402  (referee put tests/ on the path)
 
 OPENINGS = [
     "",
@@ -50,6 +52,25 @@ OPENINGS = [
 ]
 
 GRACE = 3.0   # seconds past an empty clock before a silent engine counts as hung
+
+
+def start(argv, cwd=None):
+    """A UCI program, started with "uci"; its lines up to "uciok" are
+    still to be read."""
+    proc = Engine(argv, cwd=cwd, stderr=subprocess.DEVNULL)
+    proc.tell("uci")
+    return proc
+
+
+def until(proc, predicate, timeout):
+    """The lines of proc up to the first that satisfies predicate; None
+    when its output ends first, TimeoutError when the time runs out."""
+    try:
+        return proc.until(predicate, timeout)
+    except NoLine as e:
+        if e.ended:
+            return None
+        raise TimeoutError("no output within %.1f s" % timeout)
 
 
 class Tally:
@@ -87,15 +108,14 @@ class Game:
     # ------------------------------------------------------------ engine
     def start_engine(self):
         self.cwd = tempfile.mkdtemp(prefix="vorn-game-")
-        self.eng = rules.UciProcess(shlex.split(self.args.engine), cwd=self.cwd)
-        self.eng.send("uci")
-        if not self.eng.until("uciok", 30):
+        self.eng = start(shlex.split(self.args.engine), cwd=self.cwd)
+        if not until(self.eng, "uciok", 30):
             return False
-        self.eng.send("setoption name Threads value %d" % self.threads)
-        self.eng.send("setoption name Ponder value %s" % ("true" if self.ponder else "false"))
-        self.eng.send("ucinewgame")
-        self.eng.send("isready")
-        return bool(self.eng.until("readyok", 30))
+        self.eng.tell("setoption name Threads value %d" % self.threads)
+        self.eng.tell("setoption name Ponder value %s" % ("true" if self.ponder else "false"))
+        self.eng.tell("ucinewgame")
+        self.eng.tell("isready")
+        return bool(until(self.eng, "readyok", 30))
 
     def go_line(self, ponder=False):
         ms = lambda s: max(int(s * 1000), 0)
@@ -108,7 +128,7 @@ class Game:
         None after a fault (recorded)."""
         limit = self.clock[side] + GRACE
         try:
-            got = self.eng.until("bestmove", max(limit - (time.monotonic() - started), 0.1))
+            got = until(self.eng, "bestmove", max(limit - (time.monotonic() - started), 0.1))
         except TimeoutError:
             self.min_clock = min(self.min_clock, self.clock[side] - (time.monotonic() - started))
             return self.lose("time", "no bestmove %.1f s after its clock ran out" % GRACE)
@@ -132,12 +152,12 @@ class Game:
     def engine_move(self, side, tally):
         if self.pondering:
             tally.ponder_hits += 1
-            self.eng.send("ponderhit")
+            self.eng.tell("ponderhit")
             started = time.monotonic()
             self.pondering = None
         else:
-            self.eng.send(rules.position_command(self.moves))
-            self.eng.send(self.go_line())
+            self.eng.tell(rules.position_command(self.moves))
+            self.eng.tell(self.go_line())
             started = time.monotonic()
         line = self.await_bestmove(side, started)
         if line is None:
@@ -157,8 +177,8 @@ class Game:
                 return False
             if self.ponder and self.ref.legal_moves(rules.position_command(self.moves + [expected])):
                 self.ponder_moves = self.moves + [expected]
-                self.eng.send(rules.position_command(self.ponder_moves))
-                self.eng.send(self.go_line(ponder=True))
+                self.eng.tell(rules.position_command(self.ponder_moves))
+                self.eng.tell(self.go_line(ponder=True))
                 self.pondering = expected
         return True
 
@@ -167,9 +187,9 @@ class Game:
         legal move of the position it searched."""
         position = rules.position_command(self.ponder_moves)
         self.pondering = None
-        self.eng.send("stop")
+        self.eng.tell("stop")
         try:
-            got = self.eng.until("bestmove", 5.0)
+            got = until(self.eng, "bestmove", 5.0)
         except TimeoutError:
             return self.lose("time", "no bestmove within 5 s of stop")
         if got is None:
@@ -184,10 +204,10 @@ class Game:
 
     # ------------------------------------------------------------ opponent
     def opponent_move(self, sf, side):
-        sf.send(rules.position_command(self.moves))
+        sf.tell(rules.position_command(self.moves))
         started = time.monotonic()
-        sf.send("go nodes %d" % self.args.sf_nodes)
-        got = sf.until("bestmove", 60)
+        sf.tell("go nodes %d" % self.args.sf_nodes)
+        got = until(sf, "bestmove", 60)
         if not got:
             raise RuntimeError("stockfish (opponent) stopped answering")
         self.clock[side] += self.args.inc - (time.monotonic() - started)
@@ -226,14 +246,14 @@ class Game:
     def play(self, sf, tally):
         if not self.start_engine():
             self.lose("crash", "no handshake")
-            self.eng.close(timeout=5)
+            self.eng.quit(timeout=5)
             shutil.rmtree(self.cwd, ignore_errors=True)
             return
         # Positions of the opening count towards repetitions too.
         for i in range(len(self.moves)):
             key = rules.normal_epd(self.ref.fen(rules.position_command(self.moves[:i]))[0])
             self.positions[key] = self.positions.get(key, 0) + 1
-        sf.send("ucinewgame")
+        sf.tell("ucinewgame")
         engine_side = "w" if self.engine_white else "b"
         while not self.game_over():
             side = "w" if len(self.moves) % 2 == 0 else "b"
@@ -249,7 +269,7 @@ class Game:
         if self.pondering and self.fault is None:
             # The game ended while the engine pondered: end that search.
             self.stop_pondering(tally)
-        status = self.eng.close(timeout=5)
+        status = self.eng.quit(timeout=5)
         shutil.rmtree(self.cwd, ignore_errors=True)
         if self.fault is None and status != 0:
             self.lose("crash", "exit status %s after quit" % status)
@@ -292,13 +312,12 @@ def main(argv=None):
                 print("opening %r: %s is not legal" % (opening, move))
                 return 2
             played.append(move)
-    sf = rules.UciProcess([path])
-    sf.send("uci")
-    sf.until("uciok", 30)
-    sf.send("setoption name Skill Level value %d" % args.sf_skill)
-    sf.send("setoption name Threads value 1")
-    sf.send("isready")
-    sf.until("readyok", 30)
+    sf = start([path])
+    until(sf, "uciok", 30)
+    sf.tell("setoption name Skill Level value %d" % args.sf_skill)
+    sf.tell("setoption name Threads value 1")
+    sf.tell("isready")
+    until(sf, "readyok", 30)
 
     print("%d games, %.2f s + %.3f s per move, engine %s, stockfish skill %d at %d nodes a move"
           % (args.games, args.time, args.inc, args.engine, args.sf_skill, args.sf_nodes), flush=True)
@@ -339,7 +358,7 @@ def main(argv=None):
             if game.fault:
                 print("  " + line, flush=True)
     finally:
-        sf.close()
+        sf.quit()
         ref.close()
 
     games = tally.wins + tally.losses + tally.draws

@@ -1,163 +1,18 @@
-"""Starting the built programs through pipes, for the process-level tests.
-
-The build directory comes from the environment variable VORN_BUILD_DIR
-(ctest sets it); by default it is ../../build relative to this file.
-
-engine32 is a 32-bit x86 program. Where the kernel cannot run 32-bit
-programs (some virtual machines switch that emulation off) it is run under
-qemu-i386 user-mode emulation, which runs the same binary unchanged.
+"""The process tests' helpers. Starting programs through pipes is
+tests/harness.py's (re-exported here, so a test needs only this module);
+what is particular to the tests is below: whole runs with a given input,
+the log file, the UCI handshake and a test base with scratch directories.
 """
 import os
-import atexit
-import queue
-import shutil
 import subprocess
+import sys
 import tempfile
-import threading
-import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-BUILD = os.environ.get("VORN_BUILD_DIR", os.path.join(ROOT, "build"))
-PROGRAMS = ["engine32", "engine64", "engine64-popcnt"]
-
-_native32 = None
-_temp_dirs = []
-
-
-def scratch_dir():
-    """A fresh working directory, removed when the test process ends."""
-    path = tempfile.mkdtemp(prefix="vorn-")
-    _temp_dirs.append(path)
-    return path
-
-
-@atexit.register
-def _remove_scratch_dirs():
-    for path in _temp_dirs:
-        shutil.rmtree(path, ignore_errors=True)
-
-
-def native_32bit_ok():
-    """Whether this kernel executes 32-bit x86 programs itself."""
-    global _native32
-    if _native32 is None:
-        path = os.path.join(BUILD, "engine32")
-        try:
-            r = subprocess.run([path, "-quiet", "-nolog"], input=b"quit\n",
-                               capture_output=True, timeout=20,
-                               cwd=tempfile.gettempdir())
-            _native32 = r.returncode == 0
-        except OSError:
-            _native32 = False
-    return _native32
-
-
-def programs():
-    """The Linux programs that were built."""
-    return [p for p in PROGRAMS if os.path.exists(os.path.join(BUILD, p))]
-
-
-def command(program, args=()):
-    path = os.path.join(BUILD, program)
-    if program == "engine32" and not native_32bit_ok():
-        qemu = shutil.which("qemu-i386")
-        if not qemu:
-            raise RuntimeError("engine32 needs 32-bit support or qemu-i386")
-        return [qemu, path, *args]
-    return [path, *args]
-
-
-def slowdown(program):
-    """How much slower a program runs here (emulated engine32 is slower)."""
-    return 10.0 if program == "engine32" and not native_32bit_ok() else 1.0
-
-
-class Engine:
-    """One running program with its standard input and output as pipes.
-
-    Output lines are collected by a reader thread, so reads can time out."""
-
-    def __init__(self, program, args=(), cwd=None):
-        self.program = program
-        self.cwd = cwd or scratch_dir()
-        self.proc = subprocess.Popen(command(program, args), cwd=self.cwd,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        self.seen = []
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
-        self.lines.put(None)
-
-    def send(self, text):
-        """Writes text as it is (one write), flushed."""
-        self.proc.stdin.write(text.encode() if isinstance(text, str) else text)
-        self.proc.stdin.flush()
-
-    def line(self, timeout=10.0):
-        """The next output line, or None at end of output or time-out."""
-        try:
-            line = self.lines.get(timeout=timeout * slowdown(self.program))
-        except queue.Empty:
-            return None
-        if line is not None:
-            self.seen.append(line)
-        return line
-
-    def until(self, predicate, timeout=10.0):
-        """Lines up to and including the first that satisfies predicate
-        (a function or a prefix text); raises AssertionError on time-out."""
-        test = predicate if callable(predicate) else (lambda l: l.startswith(predicate))
-        got = []
-        deadline = time.time() + timeout * slowdown(self.program)
-        while True:
-            left = deadline - time.time()
-            line = self.line(timeout=max(left, 0.01) / slowdown(self.program))
-            if line is None:
-                raise AssertionError("%s: no line matching before %s; got %r"
-                                     % (self.program, "time-out" if left > 0 else "end", got))
-            got.append(line)
-            if test(line):
-                return got
-
-    def line_within(self, seconds):
-        """The next output line if one arrives within seconds of real time
-        (not stretched for slow programs), else None. For checks that
-        nothing is printed, where a short look is enough."""
-        try:
-            line = self.lines.get(timeout=seconds)
-        except queue.Empty:
-            return None
-        if line is not None:
-            self.seen.append(line)
-        return line
-
-    def close_input(self):
-        self.proc.stdin.close()
-
-    def wait(self, timeout=10.0):
-        """Exit status, or None when the program is still running."""
-        try:
-            return self.proc.wait(timeout=timeout * slowdown(self.program))
-        except subprocess.TimeoutExpired:
-            return None
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.kill()
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from harness import (BUILD, DATA, PROGRAMS, ROOT, START_EPD, START_FEN, Engine,  # noqa: E402,F401
+                     NoLine, Stockfish, command, find_stockfish, native_32bit_ok, programs,
+                     scratch_dir, slowdown)
 
 
 def run(program, text, args=(), cwd=None, timeout=60.0):

@@ -11,7 +11,7 @@ import engines  # noqa: E402
 
 PROGRAMS = engines.programs()
 
-START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"
+START_FEN = engines.START_EPD
 START = [
     START_FEN,
     "  r n b q k b n r",

@@ -15,8 +15,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import engines  # noqa: E402
 
 HARNESS = os.path.join(engines.ROOT, "tests", "games", "play_games.py")
-sys.path.insert(0, os.path.dirname(HARNESS))
-import referee  # noqa: E402
 
 
 class Games(unittest.TestCase):
@@ -24,7 +22,7 @@ class Games(unittest.TestCase):
         program = os.path.join(engines.BUILD, "engine64-popcnt")
         if not os.path.exists(program):
             self.skipTest("engine64-popcnt not built")
-        if not referee.find_stockfish():
+        if not engines.find_stockfish():
             self.skipTest("stockfish is not installed")
         r = subprocess.run([sys.executable, HARNESS, "--engine", program, "--games", "4",
                             "--time", "2", "--inc", "0.05", "--ponder", "both", "--threads", "both"],

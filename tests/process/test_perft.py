@@ -196,12 +196,11 @@ class AgainstStockfish(unittest.TestCase):
     def setUpClass(cls):
         sys.path.insert(0, os.path.join(engines.ROOT, "scripts"))
         import make_perft_suite as maker
-        path = maker.find_stockfish()
-        if not path:
+        if not engines.find_stockfish():
             raise unittest.SkipTest("stockfish is not installed")
         cls.seed = int(os.environ.get("VORN_PERFT_SEED", int(time.time())))
         known = {" ".join(p.fen.split()[:4]) for p in load_suite()}
-        sf = maker.Stockfish(path)
+        sf = engines.Stockfish()
         try:
             rng = random.Random(cls.seed)
             cls.positions = []

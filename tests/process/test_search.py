@@ -23,7 +23,6 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts"))
 import engines  # noqa: E402
 
 SIGNATURE_FEN = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -"
@@ -31,7 +30,7 @@ SIGNATURE_DEPTH = 9
 SIGNATURE_NODES = 103006
 
 PROGRAMS = engines.programs()
-START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"
+START_FEN = engines.START_EPD
 AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"
 MIDDLEGAME = "r2q1rk1/pp1bbppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R1BQ1RK1 w - -"
 
@@ -49,11 +48,9 @@ _stockfish = None
 
 def setUpModule():
     global _stockfish
-    import make_perft_suite as maker
-    path = maker.find_stockfish()
-    if not path:
+    if not engines.find_stockfish():
         raise unittest.SkipTest("stockfish is not installed (it checks the moves)")
-    _stockfish = maker.Stockfish(path)
+    _stockfish = engines.Stockfish()
 
 
 def tearDownModule():

@@ -13,7 +13,7 @@ PROGRAMS = engines.programs()
 
 UCI_ID = engines.UCI_ID
 
-START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"
+START_FEN = engines.START_EPD
 
 # A move list of knights going out and back: legal for as long as it runs.
 SHUFFLE = ["g1f3", "g8f6", "f3g1", "f6g8"]

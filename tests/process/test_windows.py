@@ -1,10 +1,11 @@
 """The Windows programs, cross-built with mingw-w64 and run under Wine.
 
-Where the programs come from: every run calls scripts/build-windows.sh,
-which (re)builds, incrementally, build-win32/engine32.exe and
-build-win64/engine64.exe and engine64-popcnt.exe under the source root
-(VORN_SOURCE_DIR, by default two levels above this file), so the test
-never looks at stale executables.
+Where the programs come from: scripts/build-windows.sh builds
+build-win32/engine32.exe and build-win64/engine64.exe and
+engine64-popcnt.exe under the source root (VORN_SOURCE_DIR, by default two
+levels above this file); scripts/test-all.sh runs it in its build step,
+before the tests, with warnings as errors. This test only runs what was
+built, and fails when a program is missing.
 
 Wine runs without a display, in a fresh prefix made once per run in a
 temporary directory and removed at the end. Packages (Debian bookworm):
@@ -30,20 +31,20 @@ The console path (the "-c" switch typed at a real console) is run on a
 pseudo-terminal, which Wine turns into a Windows console.
 """
 import errno
-import json
 import os
 import pty
-import queue
 import re
 import select
-import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
-import threading
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import engines  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("VORN_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
@@ -177,12 +178,10 @@ def setUpModule():
                            % ", ".join(missing))
     STATE["wine64"] = wine64
     STATE["wineserver"] = wine_binary("wineserver64") or wine_binary("wineserver")
-    build = subprocess.run(["sh", os.path.join(SOURCE, "scripts", "build-windows.sh"), "2"],
-                           capture_output=True, text=True, timeout=1800)
-    STATE["build"] = build
-    if build.returncode != 0:
-        raise RuntimeError("scripts/build-windows.sh failed:\n" + build.stdout[-3000:]
-                           + build.stderr[-3000:])
+    missing = [name for name in EXES if not os.path.exists(exe_path(name))]
+    if missing:
+        raise RuntimeError("%s not built; build them with scripts/build-windows.sh"
+                           % ", ".join(missing))
     STATE["tmp"] = tempfile.mkdtemp(prefix="vorn-wine-")
     STATE["prefix"] = os.path.join(STATE["tmp"], "prefix")
     relay_exe = os.path.join(STATE["tmp"], "relay.exe")
@@ -212,69 +211,14 @@ def tearDownModule():
         shutil.rmtree(STATE["tmp"], ignore_errors=True)
 
 
-class WinEngine:
-    """One program under Wine, its standard input and output as pipes;
-    output lines are collected on a thread so that reads can time out."""
-
-    def __init__(self, name, args=(), via_windows_pipe=False):
-        self.name = name
-        self.cwd = tempfile.mkdtemp(prefix="run-", dir=STATE["tmp"])
-        if via_windows_pipe:  # the relay is a 64-bit program
-            command = [STATE["wine64"], STATE["relay"], exe_path(name), *args]
-        else:
-            command = [loader_for(name), exe_path(name), *args]
-        self.proc = subprocess.Popen(command, cwd=self.cwd, env=wine_env(),
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
-        self.lines.put(None)
-
-    def send(self, text):
-        self.proc.stdin.write(text.encode())
-        self.proc.stdin.flush()
-
-    def until(self, prefix, timeout=LINE_TIMEOUT):
-        """Output lines up to the first starting with prefix."""
-        deadline = time.time() + timeout
-        got = []
-        while True:
-            try:
-                line = self.lines.get(timeout=max(deadline - time.time(), 0.01))
-            except queue.Empty:
-                line = None
-            if line is None:
-                raise AssertionError("%s: no line starting %r; got %r" % (self.name, prefix, got))
-            got.append(line)
-            if line.startswith(prefix):
-                return got
-
-    def close_input(self):
-        self.proc.stdin.close()
-
-    def wait(self, timeout=EXIT_TIMEOUT):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self):
-        # Under the relay the engine is a process of its own; should it
-        # outlive the relay, the end of the run stops it with the server.
-        # The output pipe is left to the reader thread: closing it here
-        # would wait for that thread's read.
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        try:
-            self.proc.stdin.close()
-        except OSError:
-            pass
+def WinEngine(name, args=(), via_windows_pipe=False):
+    """One program under Wine, its standard input and output as pipes."""
+    if via_windows_pipe:  # the relay is a 64-bit program
+        command = [STATE["wine64"], STATE["relay"], exe_path(name), *args]
+    else:
+        command = [loader_for(name), exe_path(name), *args]
+    return engines.Engine(command, cwd=tempfile.mkdtemp(prefix="run-", dir=STATE["tmp"]),
+                          env=wine_env(), stderr=subprocess.DEVNULL, timeout=LINE_TIMEOUT)
 
 
 def skip_if_cannot_run(test, name):
@@ -327,37 +271,6 @@ class ExecutableTest(unittest.TestCase):
                 else:
                     self.assertEqual(count, 0)
 
-    def test_every_source_compiles_without_warnings(self):
-        # Each compile of the cross builds again, checking syntax only, with
-        # warnings as errors: an incremental build shows the warnings of the
-        # files it recompiles only. (Windows has a 32-bit long, so printf
-        # formats and conversions can warn here and not on Linux.)
-        for build_dir in sorted({d for d, _, _ in EXES.values()}):
-            with open(os.path.join(SOURCE, build_dir, "compile_commands.json")) as f:
-                entries = json.load(f)
-            self.assertTrue(entries)
-            for entry in entries:
-                with self.subTest(build=build_dir, source=os.path.relpath(entry["file"], SOURCE)):
-                    r = subprocess.run(syntax_only(entry["command"]), cwd=entry["directory"],
-                                       capture_output=True, text=True, timeout=600)
-                    self.assertEqual(r.returncode, 0, r.stderr)
-
-
-def syntax_only(command):
-    """A compile command that checks syntax with warnings as errors and
-    writes no object or dependency file."""
-    words = shlex.split(command)
-    kept = []
-    skip = False
-    for word in words:
-        if skip:
-            skip = False
-        elif word in ("-o", "-MT", "-MF"):
-            skip = True
-        elif word not in ("-c", "-MD"):
-            kept.append(word)
-    return kept + ["-fsyntax-only", "-Werror"]
-
 
 class WineRunTest(unittest.TestCase):
 
@@ -370,7 +283,7 @@ class WineRunTest(unittest.TestCase):
             with self.subTest(program=name, input=path):
                 skip_if_cannot_run(self, name)
                 e = WinEngine(name, via_windows_pipe=(path == "windows pipe"))
-                self.addCleanup(e.stop)
+                self.addCleanup(e.kill)
                 for text in ("isready\n", "isr", "eady\n"):
                     e.send(text)
                     time.sleep(0.5)
@@ -383,7 +296,7 @@ class WineRunTest(unittest.TestCase):
                 answers = [e.until("readyok") for _ in range(1000)]
                 self.assertEqual(answers, [["CMD: isready", "readyok"]] * 1000)
                 e.send("quit\n")
-                self.assertEqual(e.wait(), 0)
+                self.assertEqual(e.wait(EXIT_TIMEOUT), 0)
 
     def test_end_of_input_ends_the_program(self):
         # The input stays open and idle for a while first: an idle pipe is
@@ -392,7 +305,7 @@ class WineRunTest(unittest.TestCase):
             with self.subTest(program=name, input=path):
                 skip_if_cannot_run(self, name)
                 e = WinEngine(name, via_windows_pipe=(path == "windows pipe"))
-                self.addCleanup(e.stop)
+                self.addCleanup(e.kill)
                 e.send("isready\n")
                 e.until("readyok")
                 time.sleep(1.0)
@@ -400,7 +313,7 @@ class WineRunTest(unittest.TestCase):
                 e.send("isready\n")
                 e.until("readyok")
                 e.close_input()
-                self.assertEqual(e.wait(), 0)
+                self.assertEqual(e.wait(EXIT_TIMEOUT), 0)
 
     def test_timed_search_with_idle_input(self):
         # A timed search needs a search thread, the clock, the main loop's
@@ -412,7 +325,7 @@ class WineRunTest(unittest.TestCase):
             with self.subTest(program=name, input=path):
                 skip_if_cannot_run(self, name)
                 e = WinEngine(name, via_windows_pipe=(path == "windows pipe"))
-                self.addCleanup(e.stop)
+                self.addCleanup(e.kill)
                 e.send("isready\n")
                 e.until("readyok")
                 started = time.time()
@@ -426,18 +339,18 @@ class WineRunTest(unittest.TestCase):
                 self.assertLessEqual(reported, took + 0.05, "its clock runs fast")
                 self.assertLess(took, reported + 1.5, "its clock runs slow or the loop stalls")
                 e.send("quit\n")
-                self.assertEqual(e.wait(), 0)
+                self.assertEqual(e.wait(EXIT_TIMEOUT), 0)
 
     def test_console_protocol_through_a_pipe(self):
         for name in EXES:
             with self.subTest(program=name):
                 skip_if_cannot_run(self, name)
                 e = WinEngine(name, ["-c"])
-                self.addCleanup(e.stop)
+                self.addCleanup(e.kill)
                 e.send("perft 3\n")
                 e.until("visited 8902 nodes")
                 e.send("quit\n")
-                self.assertEqual(e.wait(), 0)
+                self.assertEqual(e.wait(EXIT_TIMEOUT), 0)
 
     def test_console_typed_at_a_terminal(self):
         # A pseudo-terminal becomes a Windows console under Wine: the engine

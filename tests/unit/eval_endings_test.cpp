@@ -57,7 +57,6 @@ TEST(EvalEndings, DeadDrawsScoreTheDrawValueOfTheSideToMove) {
   Result r = EvaluateRoot("8/8/4k3/8/8/3K4/3BB3/8 w - -");
   EXPECT_EQ(r.draw_flag, 0);
   EXPECT_GT(r.score, 300);
-  PBlock.draw_score[WHITE] = PBlock.draw_score[BLACK] = 0;
 }
 
 // King, bishop and knight: the lone king is driven to a corner of the

@@ -123,14 +123,12 @@ TEST(EvalTerms, HangingAndPinnedPieces) {
   Check(cases, sizeof cases / sizeof *cases);
   // The first hanging piece costs the weight, each further one twice:
   // three times it for two. (The display's blend may round by one.)
-  PERSONALITY saved = Personality;
   Personality.hung = 0;
   EvaluateRoot(hanging);
   int without = PBlock.breakdown.positional[WHITE];
   Personality.hung = -100;
   EvaluateRoot(hanging);
   EXPECT_NEAR(PBlock.breakdown.positional[WHITE] - without, -300, 1);
-  Personality = saved;
 }
 
 TEST(EvalTerms, KingSafetyAndActivity) {

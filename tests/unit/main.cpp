@@ -12,6 +12,25 @@ std::vector<std::string> ReadDataLines(const char *name) {
 
 BITBOARD first_key_at_startup;
 
+// Whatever a test changes in the control record or the parameter set is
+// put back when it ends, however it ends (a failed ASSERT returns at
+// once): one failure cannot leave, say, selective search off or a draw
+// score set for every test after it. The evaluation tables are rebuilt
+// from the restored weights.
+struct RESTORE_SETTINGS : testing::EmptyTestEventListener {
+  PROGRAM_BLOCK block;
+  PERSONALITY personality;
+  void OnTestStart(const testing::TestInfo &) override {
+    block = PBlock;
+    personality = Personality;
+  }
+  void OnTestEnd(const testing::TestInfo &) override {
+    PBlock = block;
+    Personality = personality;
+    InitEval();
+  }
+};
+
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   char name[] = "unit_tests";
@@ -21,5 +40,6 @@ int main(int argc, char **argv) {
   PBlock.logging = 0;
   PBlock.noise = 9999;  // searches run silently
   PBlock.protocol = PROTOCOL_CONSOLE;
+  testing::UnitTest::GetInstance()->listeners().Append(new RESTORE_SETTINGS);
   return RUN_ALL_TESTS();
 }

@@ -260,5 +260,4 @@ TEST(Search, LegalMovesAndBoundedScoresEverywhere) {
       }
     }
   }
-  Personality = saved;
 }

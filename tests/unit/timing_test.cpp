@@ -1,7 +1,8 @@
 // Time management: the target time computed when a search starts, and the
 // main thread's decision to stop a running search. Both read and write
 // only the control record, the game position and the search threads'
-// published fields, so each case sets those up and restores them after.
+// published fields, so each case sets those up; the control record is put
+// back after every test (main.cpp), the rest by the fixture.
 #include <cmath>
 #include "tests/unit/common.h"
 
@@ -9,16 +10,13 @@ namespace {
 
 class Clock : public testing::Test {
  protected:
-  PROGRAM_BLOCK saved;
   void SetUp() override {
-    saved = PBlock;
     Load(fen_opn);
     PBlock.comm_overhead = 0.025;
     PBlock.moves_to_go = 0;
     PBlock.increment = 0;
   }
   void TearDown() override {
-    PBlock = saved;
     THREAD_BLOCK *t1 = ThreadData[1];
     t1->pv[1] = 0;
     t1->best_score = 0;
@@ -145,7 +143,7 @@ class Poll : public Clock {
       ThreadData[2] = nullptr;
       FreeThreadBlock(own_second);
     }
-    Clock::TearDown();  // the control record as it was, thread count included
+    Clock::TearDown();
   }
 };
 
