@@ -129,6 +129,8 @@ static void WriteGame(FILE *f, int number, int a_colour, const char *result, int
   fflush(f);
 }
 
+static double match_nodes = 0;  // nodes searched in the whole match
+
 // Plays one game; the result token, or null when "quit" ended it. *count
 // is the number of records made.
 static const char *PlayGame(int a_colour, int *count) {
@@ -147,6 +149,7 @@ static const char *PlayGame(int a_colour, int *count) {
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
     if (AtomicLoad(PBlock.quit)) return nullptr;
     Collect();
+    match_nodes += (double)sstats[0];
     int s = PBlock.best_score;
     MOVE m = PBlock.pv[1];
     int state = MatchDecision(game, s, m);
@@ -174,6 +177,7 @@ int Tune_3() {
   PBlock.noise = 9999;
   PBlock.node_limit = (rand() % 11 + 95) * 250;
   ShowMessage("Starting match...");
+  double began = MonotonicSeconds();
 
   int games = 0, a_wins = 0, b_wins = 0, draws = 0;
   char line[96];
@@ -198,5 +202,8 @@ int Tune_3() {
     ShowMessage(line);
   }
   fclose(out);
+  // For the log only: what a match costs.
+  LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limit %lld", games, match_nodes,
+              MonotonicSeconds() - began, (long long)PBlock.node_limit);
   return 0;
 }
