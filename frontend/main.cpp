@@ -66,10 +66,9 @@ int main(int argc, char **argv) {
   } else if (batch_scan_mode) {
     status = Scan_PGN_File(scan_file, batch_scan_mode) ? 0 : 1;
   } else if (batch_match) {
-    // The self-play match is not part of this build yet: say so and fail
-    // rather than end as if it had run.
-    PrintF("this build has no batch tools yet\n");
-    return 1;
+    strcpy(PBlock.match_file, scan_file);
+    PBlock.noise = 1000;
+    status = Tune_3();
   } else if (batch_tune) {
     AtomicStore(PBlock.noise, 1000.0);
     status = Tune_2() ? 0 : 1;

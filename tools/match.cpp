@@ -1,0 +1,209 @@
+// Self-play matches: two copies of the parameter set, A and B, play up to
+// 8000 games against each other from the opening book at a node limit per
+// move; a running score with its error bar shows which set is stronger,
+// and every finished game is written to the match file as PGN.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "book/book.h"
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "search/search.h"
+#include "tools/tools.h"
+
+enum { MATCH_GAMES = 8000, BOOK_PLIES = 11, INPUT_EVERY = 16 };
+
+// One searched position of a game: the move chosen (0 for none), and the
+// score and depth of its search (0 and 0 for a book move).
+struct MATCH_RECORD {
+  MOVE move;
+  int16_t score;
+  int8_t depth;
+};
+
+// A game that reaches the room the undo stack keeps for game moves is
+// adjudicated a draw, so this many records always suffice.
+static MATCH_RECORD records[MAX_GAME_MOVES + 1];
+
+static PERSONALITY player[2];             // A and B
+static const PERSONALITY *tables_of;      // the player whose tables are built
+
+double MatchError(int games) { return 1.5 * std::sqrt(games + 10.0) / (games + 1.0); }
+
+void MatchLine(char *text, int games, int a_wins, int b_wins, int draws) {
+  double score = (a_wins + 0.5 * draws) / games, error = MatchError(games);
+  char mark = games > 200 && (score > 0.5 + error || score < 0.5 - error) ? '*' : ' ';
+  sprintf(text, "%4d games,  %3d %3d %3d  %0.3f (+/- %0.3f) %c", games, a_wins, b_wins, draws, score, error, mark);
+}
+
+// Whether the game position occurs for the third time: twice before among
+// the positions with the same side to move since the last irreversible move.
+static bool ThirdRepetition(const POSITION *p) {
+  if (p->fifty <= 3) return false;
+  int count = 0, lowest = std::max(p->undo_count - p->fifty, 0);
+  for (int k = p->undo_count - 4; k >= lowest; k -= 2)
+    if (p->undo[k].hash == p->hash) count++;
+  return count > 1;
+}
+
+void MatchSearch(const PERSONALITY *weights, int use_book) {
+  POSITION *game = &ThreadData[0]->position;
+  start = MonotonicSeconds();
+  AtomicStore(PBlock.elapsed, 0.0);
+  InitSearch();
+  Personality = *weights;
+  if (use_book && game->undo_count <= BOOK_PLIES) {
+    GetCandidates(game, 0);
+    AtomicStore(PBlock.best_score, 0);
+  }
+  if (PBlock.pv[1]) return;
+  InitEval();
+  // The caches keep scores made with the weights they were filled under.
+  if (tables_of != weights) ClearEvalCaches();
+  tables_of = weights;
+  if (ThirdRepetition(game)) {
+    AtomicStore(PBlock.best_score, 0);
+    return;
+  }
+  SearchIterations();
+}
+
+int MatchDecision(const POSITION *p, int score, MOVE move) {
+  if (score < -900) return MATCH_LOSS;
+  if (score > 900) return MATCH_WIN;
+  if (p->fifty > 100 || !move) return MATCH_DRAW;
+  // The undo stack has no room for further game moves.
+  if (p->undo_count >= MAX_GAME_MOVES) return MATCH_DRAW;
+  return MATCH_ON;
+}
+
+// Input during a match: "quit" ends it after the move in progress; other
+// lines would change the game or start a search, so they are refused. The
+// end of input is no quit: a match started without input plays on.
+static bool input_open = true;
+
+static void PollMatchInput() {
+  while (input_open) {
+    int ended;
+    const char *line = WaitingInputLine(&ended);
+    if (ended) input_open = false;
+    if (!line) return;
+    char word[129];
+    strcpy(word, GetWord(line));
+    if (!strcmp(word, "quit")) AtomicStore(PBlock.quit, 1);
+    else if (word[0]) ShowMessage("only quit is read during a match");
+  }
+}
+
+// The move text of a record: origin, destination and a promotion letter.
+static char *RecordText(MOVE m, char *text) {
+  char *o = text;
+  const char *from = tbl[MoveFrom(m)], *to = tbl[MoveTo(m)];
+  *o++ = from[0]; *o++ = from[1]; *o++ = to[0]; *o++ = to[1];
+  if (PromoType(m)) *o++ = bchar[PromoType(m)];
+  *o = 0;
+  return text;
+}
+
+// One game block: quoted tags, the records two a line (white and black),
+// each with its score and depth as a comment, and the result token.
+// Records without a move are left out.
+static void WriteGame(FILE *f, int number, int a_colour, const char *result, int count) {
+  fprintf(f, "[Event \"selfplay\"]\n[Game \"%d\"]\n", number);
+  fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n", a_colour == WHITE ? "Player1" : "Player2",
+          a_colour == WHITE ? "Player2" : "Player1");
+  fprintf(f, "[Result \"%s\"]\n", result);
+  bool open_line = false;
+  for (int i = 0; i < count; i++) {
+    if (!records[i].move) continue;
+    char text[8];
+    if (i & 1) fputs("   ", f);
+    fprintf(f, "%s {%0.2f/%d}", RecordText(records[i].move, text), records[i].score * 0.01, records[i].depth);
+    open_line = !(i & 1);
+    if (!open_line) fputc('\n', f);
+  }
+  if (open_line) fputc('\n', f);
+  fprintf(f, "%s\n\n", result);
+  fflush(f);
+}
+
+static double match_nodes = 0;  // nodes searched in the whole match
+
+// Plays one game; the result token, or null when "quit" ended it. *count
+// is the number of records made.
+static const char *PlayGame(int a_colour, int *count) {
+  POSITION *game = &ThreadData[0]->position;
+  SetPosition(game, fen_opn);
+  PBlock.hash_use = 0;
+  ClearTTable();
+  for (*count = 0;;) {
+    int side = game->stm;
+    MatchSearch(&player[side == a_colour ? 0 : 1], 1);
+    GetElapsedTime();
+    if (*count % INPUT_EVERY == 0) {
+      SearchTimeout();
+      PollMatchInput();
+    }
+    AtomicStore(PBlock.search_mode, SEARCH_NONE);
+    if (AtomicLoad(PBlock.quit)) return nullptr;
+    Collect();
+    match_nodes += (double)sstats[0];
+    int s = PBlock.best_score;
+    MOVE m = PBlock.pv[1];
+    int state = MatchDecision(game, s, m);
+    records[(*count)++] = {m, (int16_t)s, PBlock.best_depth};
+    if (state == MATCH_DRAW) return "1/2-1/2";
+    if (state != MATCH_ON) return (state == MATCH_WIN) == (side == WHITE) ? "1-0" : "0-1";
+    MakeMove(game, m);
+  }
+}
+
+int Tune_3() {
+  player[0] = player[1] = DefaultPersonality;
+  Personality = DefaultPersonality;
+  InitEval();
+  tables_of = nullptr;
+  FILE *out = fopen(PBlock.match_file, "w");
+  if (!out) {
+    PrintF("can't open %s\n", PBlock.match_file);
+    return 1;
+  }
+  PBlock.book_random = 100;
+  PBlock.level_moves = 1;
+  PBlock.level_time = 1.0;
+  PBlock.clock[WHITE] = PBlock.clock[BLACK] = 1.0;
+  PBlock.noise = 9999;
+  PBlock.node_limit = (rand() % 11 + 95) * 250;
+  ShowMessage("Starting match...");
+  double began = MonotonicSeconds();
+
+  int games = 0, a_wins = 0, b_wins = 0, draws = 0;
+  char line[96];
+  while (games < MATCH_GAMES) {
+    int a_colour = rand() & 1;
+    int count;
+    const char *result = PlayGame(a_colour, &count);
+    if (!result) break;
+    games++;
+    if (!strcmp(result, "1/2-1/2")) draws++;
+    else if ((result[0] == '1') == (a_colour == WHITE)) a_wins++;
+    else b_wins++;
+    if (games % 10 == 9) {
+      MatchLine(line, games, a_wins, b_wins, draws);
+      ShowMessage(line);
+    }
+    WriteGame(out, games, a_colour, result, count);
+  }
+  // The score of the games played, also when they were not a multiple of ten.
+  if (games) {
+    MatchLine(line, games, a_wins, b_wins, draws);
+    ShowMessage(line);
+  }
+  fclose(out);
+  // For the log only: what a match costs.
+  LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limit %lld", games, match_nodes,
+              MonotonicSeconds() - began, (long long)PBlock.node_limit);
+  return 0;
+}
