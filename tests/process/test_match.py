@@ -115,6 +115,20 @@ class MatchRun(engines.ProgramTest):
                     number, a_wins, b_wins, draws, score, error)
                 self.assertIn(expected, out)
         self.assertGreater(len(openings), 1, "every game opened alike")
+
+        # The engine's own PGN scan reads the match file back, game for game.
+        status, scanned = engines.run(PROGRAM, "", args=["-scan_pgn1", "m.pgn"], cwd=self.cwd, timeout=120)
+        self.assertEqual(status, 0)
+        self.assertIn("games= %d" % len(games), [l.split(",")[0] for l in scanned])
+        log2 = os.path.join(self.cwd, "log2.txt")
+        subprocess.run([PGN_EXTRACT, "-s", "-l" + log2, "-o" + os.path.join(self.cwd, "back.pgn"),
+                        os.path.join(self.cwd, "tmp.pgn")], check=True, timeout=60)
+        with open(os.path.join(self.cwd, "back.pgn")) as f:
+            back = f.read()
+        self.assertEqual(back.count("[Event "), len(games))
+        with open(os.path.join(self.cwd, "tmp.pgn")) as f:
+            written = [re.findall(r"\b[a-h][1-8][a-h][1-8][qrbn]?\b", moves) for _, moves, _ in games_in(f.read())]
+        self.assertEqual(written, [re.findall(r"(\S+) \{", moves) for _, moves, _ in games])
         self.assertTrue(out[0] == "Starting match...", out[:2])
         last = LINE.match(out[-1])
         self.assertTrue(last, out[-3:])
