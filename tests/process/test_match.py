@@ -70,7 +70,8 @@ class MatchRun(engines.ProgramTest):
         e = harness.Engine(PROGRAM, ["-match", "m.pgn"], cwd=self.cwd)
         with e:
             self.wait_for_games(e, 20, 600)
-            e.send("quit\n")
+            # A command that would change the game in progress is refused.
+            e.send("position startpos moves e2e4\ngo depth 3\nquit\n")
             self.assertEqual(e.wait(30), 0, "quit did not end the match")
             out = []
             while True:
@@ -130,6 +131,8 @@ class MatchRun(engines.ProgramTest):
             written = [re.findall(r"\b[a-h][1-8][a-h][1-8][qrbn]?\b", moves) for _, moves, _ in games_in(f.read())]
         self.assertEqual(written, [re.findall(r"(\S+) \{", moves) for _, moves, _ in games])
         self.assertTrue(out[0] == "Starting match...", out[:2])
+        self.assertEqual(out.count("only quit is read during a match"), 2, out)
+        self.assertFalse([l for l in out if l.startswith(("bestmove", "info"))], out)
         last = LINE.match(out[-1])
         self.assertTrue(last, out[-3:])
         self.assertEqual(int(last.group(1)), len(games), "the last line counts the games played")
