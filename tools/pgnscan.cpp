@@ -297,7 +297,8 @@ static void TagLine(PGN_SCANNER *sc, const char *line) {
   if (strstr(line, "Result ")) {
     TagValue(line, value, sizeof value);
     g->winner = strstr(value, "1-0") ? 0 : strstr(value, "0-1") ? 1 : 2;
-    snprintf(g->result, sizeof g->result, "%s", value[0] ? value : "*");
+    // A result token is at most "1/2-1/2"; a longer value is cut.
+    snprintf(g->result, sizeof g->result, "%.15s", value[0] ? value : "*");
   }
   if (!strncmp(line, "[FEN ", 5)) TagValue(line, g->fen, sizeof g->fen);
 }
