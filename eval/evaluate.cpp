@@ -235,10 +235,10 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   record->hung_value[0] = record->hung_value[1] = 0;
   record->free_pawn_rank[0] = record->free_pawn_rank[1] = 0;
   if (in_check) {
-    record->eval = -10000;
-    return -10000;
+    record->eval = NO_SCORE;
+    return NO_SCORE;
   }
-  CountUp(thread->stats[0]);
+  CountUp(thread->stats[STAT_EVAL_PROBES]);
   // Root evaluations fill the display breakdown; only the thread that the
   // display reads (thread 1, or the main thread's own block) writes it.
   int show = ply <= 1 && thread->index <= 1;
@@ -260,7 +260,7 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   BITBOARD key = GetFullHash(p);
   EVAL_CACHE_ENTRY *slot = &thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
   if (slot->key == key && slot->side == side && ply > 1) {
-    CountUp(thread->stats[1]);
+    CountUp(thread->stats[STAT_EVAL_HITS]);
     record->free_pawn_rank[0] = slot->free_pawn_rank[0];
     record->free_pawn_rank[1] = slot->free_pawn_rank[1];
     record->hung_value[0] = slot->hung_value[0];
@@ -298,9 +298,9 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
 
   // Pawn structure, from the pawn cache when it holds this pawn key.
   PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[p->pawn_hash & (PAWN_CACHE_SIZE - 1)];
-  CountUp(thread->stats[4]);
+  CountUp(thread->stats[STAT_PAWN_PROBES]);
   if (pawn_slot->key == p->pawn_hash && ply > 1) {
-    CountUp(thread->stats[5]);
+    CountUp(thread->stats[STAT_PAWN_HITS]);
     c.pawns = *pawn_slot;
   } else {
     PawnSpans(p, &c.pawns);

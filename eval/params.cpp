@@ -10,7 +10,7 @@ PERSONALITY DefaultPersonality;
 // Reductions grow with the square root of depth plus move number; PV
 // nodes (table 0) reduce less and never below half the move number.
 static void InitLMRTables(PERSONALITY *p) {
-  for (int i = 0; i < 70; i++)
+  for (int i = 0; i < MAX_PLY; i++)
     for (int j = 0; j < 32; j++) {
       double s = std::sqrt((double)(i + j));
       int a = (int)std::round(0.5 * s - 1.25);

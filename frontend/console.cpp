@@ -15,7 +15,7 @@ static POSITION *MainPosition() { return &ThreadData[0]->position; }
 
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait() {
-  AtomicStore(PBlock.stop_search, 2);
+  AtomicStore(PBlock.stop_search, STOP_COMMAND);
   for (;;) {
     bool busy = false;
     for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
@@ -193,7 +193,7 @@ void ConsoleCommand(char *line) {
   if (!strcmp(cmd, "new")) {
     StopForNewPosition();
     SetGamePosition(fen_opn);
-    computer = 2;
+    computer = NEITHER_SIDE;
     PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
     ShowPosition();
   } else if (!strcmp(cmd, "fen")) {
@@ -201,28 +201,28 @@ void ConsoleCommand(char *line) {
     SetGamePosition(strlen(line) > 4 ? line + 4 : "");
     ShowPosition();
   } else if (!strcmp(cmd, "force")) {
-    AtomicStore(PBlock.stop_search, 2);
-    computer = 2;
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
+    computer = NEITHER_SIDE;
   } else if (!strcmp(cmd, "quit")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
     AtomicStore(PBlock.quit, 1);
   } else if (!strcmp(cmd, "go")) {
     PBlock.level_moves = 1;
     PBlock.level_time = 99999;
     int depth = ReadInt(a1);
-    PBlock.max_depth = (int8_t)(depth >= 0 && depth <= 65 ? depth : 66);
+    PBlock.max_depth = (int8_t)(depth >= 0 && depth < MAX_DEPTH ? depth : MAX_DEPTH);
     ClearForAnalysis();
     PBlock.search_request = SEARCH_ANALYSE;
   } else if (!strcmp(cmd, "an")) {
     PBlock.level_moves = 1;
-    PBlock.max_depth = 66;
+    PBlock.max_depth = MAX_DEPTH;
     PBlock.level_time = 99999;
     AtomicStore(PBlock.noise, 0.0);
-    computer = 2;
+    computer = NEITHER_SIDE;
     PBlock.search_request = SEARCH_ANALYSE;
     ClearForAnalysis();
   } else if (!strcmp(cmd, ".")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
   } else if (!strcmp(cmd, "mv")) {
     computer = MainPosition()->stm;
     PBlock.search_request = SEARCH_THINK;
@@ -232,7 +232,7 @@ void ConsoleCommand(char *line) {
     Level(a1, a2, a3);
   } else if (!strcmp(cmd, "depth") || !strcmp(cmd, "sd")) {
     int depth = ReadInt(a1);
-    PBlock.max_depth = (int8_t)(depth > 66 ? 66 : depth < 0 ? 0 : depth);
+    PBlock.max_depth = (int8_t)(depth > MAX_DEPTH ? MAX_DEPTH : depth < 0 ? 0 : depth);
   } else if (!strcmp(cmd, "time")) {
     if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(a1);
   } else if (!strcmp(cmd, "ponder")) {

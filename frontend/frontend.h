@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include "board/board.h"
+#include "board/constants.h"
 #include "eval/eval.h"
 
 enum { PROTOCOL_CONSOLE = 0, PROTOCOL_UCI = 2 };
@@ -17,7 +18,7 @@ struct PROGRAM_BLOCK {
   uint8_t quit;
   int8_t best_depth;
   int16_t best_score;
-  uint8_t stop_search;     // 0 runs; 1 normal end, 2 command, 3 no legal move, 99 pool ends
+  uint8_t stop_search;     // STOP_NONE while it runs, else why it ends
   int8_t max_depth;
   int64_t node_limit;
   uint8_t level_moves;
@@ -35,20 +36,20 @@ struct PROGRAM_BLOCK {
   int16_t ponder;
   int16_t hash_mb;
   double hash_fill;
-  double noise;
+  double noise;            // seconds before search lines show; NOISE_SILENT never
   int16_t logging;
   int16_t trace;
   int16_t debug;
   int16_t multipv;
-  MOVE pv[70];
+  MOVE pv[MAX_PLY];
   char epd_file[140];
   char match_file[140];
   char book_file[140];
   int16_t protocol;
   // Published search results.
   int8_t last_depth;
-  int16_t depth_score[70];
-  MOVE depth_move[70];
+  int16_t depth_score[MAX_PLY];
+  MOVE depth_move[MAX_PLY];
   int8_t change_depth;
   int8_t easy_move;
   int16_t draw_score[2];       // score of a draw for each colour
@@ -67,10 +68,10 @@ extern const char logfile[];
 extern const char version[];
 extern int uci_extra;
 extern int selfplay;
-extern int computer;
+extern int computer;  // the colour the program plays, or NEITHER_SIDE
 extern double start;
 extern int wTimerRes;
-// The depth limit of the "-d" switch (66 without it): a UCI go without a
+// The depth limit of the "-d" switch (MAX_DEPTH without it): a UCI go without a
 // depth word searches to it.
 extern int8_t depth_setting;
 

@@ -39,11 +39,11 @@ void StartSearch() {
     if (PBlock.pv[1]) {
       ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");
       AtomicStore(PBlock.best_score, 0);
-      AtomicStore(PBlock.stop_search, 1);
+      AtomicStore(PBlock.stop_search, STOP_NORMAL);
     }
   }
   if (SearchesGamePosition() && !PBlock.pv[1])
-    for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
+    for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, THREAD_SEARCH);
 }
 
 // The first legal move of the game position, 0 when it has none.
@@ -72,12 +72,13 @@ static void Report() {
       ShowMessageF("bestmove %s", MoveToStr(PBlock.pv[1], text));
   } else {
     CheckTTable();
-    double elapsed = PBlock.elapsed, nodes = (double)sstats[0];
+    double elapsed = PBlock.elapsed, nodes = (double)sstats[SUM_NODES];
     ShowMessageF("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", MoveToStr(PBlock.pv[1], text),
                  elapsed, PBlock.best_score, nodes, nodes / (elapsed + 0.001) / 1000, EffectiveBranchingFactor());
     ShowMessageF("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%", 100 * PBlock.hash_fill,
-                 100.0 * (double)sstats[4] / (double)(sstats[3] + 1), 100.0 * (double)sstats[6] / (double)(sstats[5] + 1),
-                 100.0 * (double)sstats[2] / (double)(sstats[1] + 1));
+                 100.0 * (double)sstats[SUM_OF + STAT_HASH_HITS] / (double)(sstats[SUM_OF + STAT_HASH_PROBES] + 1),
+                 100.0 * (double)sstats[SUM_OF + STAT_PAWN_HITS] / (double)(sstats[SUM_OF + STAT_PAWN_PROBES] + 1),
+                 100.0 * (double)sstats[SUM_OF + STAT_EVAL_HITS] / (double)(sstats[SUM_OF + STAT_EVAL_PROBES] + 1));
     ShowMessage("");
   }
 }

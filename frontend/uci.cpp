@@ -212,11 +212,11 @@ static void ReadLimits(const char *rest) {
   if ((v = LimitValue(rest, "movestogo"))) {
     PBlock.level_moves = 40;
     PBlock.moves_to_go = (int16_t)Clamp(ReadInt(v), 0, 10000);
-    PBlock.max_depth = 66;
+    PBlock.max_depth = MAX_DEPTH;
     PBlock.node_limit = 0;
   }
   if ((v = LimitValue(rest, "depth"))) {
-    PBlock.max_depth = (int8_t)Clamp(ReadInt(v), 0, 66);
+    PBlock.max_depth = (int8_t)Clamp(ReadInt(v), 0, MAX_DEPTH);
     PBlock.level_moves = 1;
     PBlock.level_time = 600;
   }
@@ -234,7 +234,7 @@ static void ReadLimits(const char *rest) {
   if (strstr(rest, "infinite")) {
     PBlock.level_moves = 1;
     PBlock.increment = 0;
-    PBlock.max_depth = 66;
+    PBlock.max_depth = MAX_DEPTH;
     PBlock.level_time = 10000000;
     PBlock.node_limit = 0;
   }
@@ -265,7 +265,7 @@ void UciCommand(char *line) {
   }
   if (!strcmp(command, "position")) Position(rest);
   if (!strcmp(command, "go")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
     // A ponder or infinite search still running is reported before the new
     // one starts.
     if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
@@ -282,13 +282,13 @@ void UciCommand(char *line) {
   if (!strcmp(command, "ponderhit") && AtomicLoad(PBlock.search_mode) == SEARCH_PONDER)
     AtomicStore(PBlock.search_mode, SEARCH_THINK);
   if (!strcmp(command, "stop")) {
-    AtomicStore(PBlock.stop_search, 1);
+    AtomicStore(PBlock.stop_search, STOP_NORMAL);
     PBlock.hold_report = 0;
-    computer = 2;
+    computer = NEITHER_SIDE;
     AtomicStore(PBlock.search_mode, SEARCH_THINK);
   }
   if (!strcmp(command, "quit")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
     AtomicStore(PBlock.quit, 1);
   }
   ReadLimits(rest);

@@ -78,7 +78,7 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
   if (stand >= beta) return stand;
   int best = alpha > stand ? alpha : stand;
 
-  if (depth <= -5 && node_type != 1) {
+  if (depth <= -5 && node_type != NODE_PV) {
     int gain = swapoff1(p, side, NO_SQ, MoveTo(p->last_move), Occupied(p));
     return best > stand + gain ? best : stand + gain;
   }

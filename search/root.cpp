@@ -9,6 +9,10 @@
 #include "platform/platform.h"
 #include "search/search.h"
 
+// Once an aspiration bound passes this far it opens to the root's mate
+// bounds at once: only a mate lies beyond.
+enum { MATE_REACH = 9500 };
+
 static inline int Min(int a, int b) { return a < b ? a : b; }
 static inline int Max(int a, int b) { return a > b ? a : b; }
 
@@ -33,14 +37,14 @@ static uint8_t RootOrderScore(int s) {
 
 static bool ShowLines() {
   return (AtomicLoad(PBlock.stop_search) || AtomicLoad(PBlock.elapsed) >= AtomicLoad(PBlock.noise)) &&
-         AtomicLoad(PBlock.noise) != 9999;
+         AtomicLoad(PBlock.noise) != NOISE_SILENT;
 }
 
 void NewBestMove(THREAD_BLOCK *T) {
   SpinLock(&spinlock1);
   int score = T->best_score, depth = T->best_depth;
-  bool accept = (score > 9899 && score >= PBlock.best_score) ||
-                (depth > PBlock.best_depth && PBlock.best_score <= 9898) ||
+  bool accept = (score > MATE_BOUND && score >= PBlock.best_score) ||
+                (depth > PBlock.best_depth && !IsWinningMate(PBlock.best_score)) ||
                 (depth == PBlock.best_depth && score > PBlock.best_score);
   if (!accept) {
     SpinUnlock(&spinlock1);
@@ -83,31 +87,31 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
   POSITION *P = &block->position;
   int c = P->stm, opp = c ^ 1, t = block->index;
   PLY_RECORD *root = &block->plies[1];
-  root->node_type = 1;
+  root->node_type = NODE_PV;
   root->in_iid = 0;
   root->ext = 0;
   root->reduction = 0;
   root->depth = (int16_t)d;
-  root->alpha = -10000;
-  root->beta = 10000;
+  root->alpha = -MATE;
+  root->beta = MATE;
   block->ext_count = 0;
 
   int v = block->best_score;
   int in_check = SqAtakdInline(P, KingSq(P, c), opp);
-  int best = -10000, n = 0;
+  int best = NO_SCORE, n = 0;
   int delta = Max(4 * (16 - d), 24) + std::abs(v) / 16;
   bool show = PBlock.multipv < 2 && d > 3 && t == 1;
   MOVE child_pv[MAX_PLY], saved_pv[MAX_PLY];
 
   for (MOVE_ENTRY *e = root->list + i; e->move != END_OF_LIST; e++) {
     if (t >= 2 && d > 5 && d < AtomicLoad(PBlock.best_depth)) {
-      block->root_state = 99;
+      block->root_state = ROOT_SKIPPED;
       return;
     }
     PickNextMove(e);
     memcpy(saved_pv, block->pv, sizeof saved_pv);
     int saved_score = block->best_score;
-    block->root_state = 0;
+    block->root_state = ROOT_SEARCHING;
     root->cursor = e;
     root->moves_searched = (int16_t)n;
     if (t == 1 && i == 0 && PBlock.protocol == PROTOCOL_UCI && AtomicLoad(PBlock.elapsed) > 3.5)
@@ -116,7 +120,7 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
     e->score = 0;
     e->flags = 0;
     int r = 0;
-    if (d > 7 && i == 0 && n >= 6 && best >= Max(v - delta, -9999) && !in_check && P->mtl_npv[c] > 0 &&
+    if (d > 7 && i == 0 && n >= 6 && best >= Max(v - delta, ROOT_LOWEST) && !in_check && P->mtl_npv[c] > 0 &&
         QuietRootMove(P, c, e))
       r = 1;
 
@@ -125,13 +129,13 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
     int s;
     child_pv[2] = 0;
     if (d == 1 && PBlock.max_depth >= 2) {
-      s = -Search(P, opp, 2, 0, -10000, 10000, 1, child_pv);
+      s = -Search(P, opp, 2, 0, -MATE, MATE, NODE_PV, child_pv);
     } else if (n == 0) {
-      int lo = Max(v - delta, -9999), hi = Min(v + delta, 9998);
-      s = -Search(P, opp, 2, d - 1, -hi, -lo, 1, child_pv);
+      int lo = Max(v - delta, ROOT_LOWEST), hi = Min(v + delta, ROOT_HIGHEST);
+      s = -Search(P, opp, 2, d - 1, -hi, -lo, NODE_PV, child_pv);
       // A bound already at its cap (a mate score) is exact: widening it
       // again would search the same window for ever.
-      while (((s <= lo && lo > -9999) || (s >= hi && hi < 9998)) && !AtomicLoad(PBlock.stop_search)) {
+      while (((s <= lo && lo > ROOT_LOWEST) || (s >= hi && hi < ROOT_HIGHEST)) && !AtomicLoad(PBlock.stop_search)) {
         AtomicStore(block->best_score, s);
         AtomicStore(block->pv[1], m);
         block->pv[2] = 0;
@@ -139,28 +143,28 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
         if (s <= lo) lo -= 2 * delta;
         delta *= 2;
         if (s >= hi) hi += delta;
-        if (lo < -9500) lo = -9999;
-        if (hi >= 9500) hi = 9998;
-        s = -Search(P, opp, 2, d - 1, -hi, -lo, 1, child_pv);
+        if (lo < -MATE_REACH) lo = ROOT_LOWEST;
+        if (hi >= MATE_REACH) hi = ROOT_HIGHEST;
+        s = -Search(P, opp, 2, d - 1, -hi, -lo, NODE_PV, child_pv);
       }
     } else {
-      int a = Max(best, AtomicLoad(PBlock.best_score)), b = Min(a + 1, 9998);
-      s = -Search(P, opp, 2, d - r - 1, -b, -best, 2, child_pv);
+      int a = Max(best, AtomicLoad(PBlock.best_score)), b = Min(a + 1, ROOT_HIGHEST);
+      s = -Search(P, opp, 2, d - r - 1, -b, -best, NODE_CUT, child_pv);
       int step = 0;
-      while (s >= b && b < 9998 && !AtomicLoad(PBlock.stop_search)) {
+      while (s >= b && b < ROOT_HIGHEST && !AtomicLoad(PBlock.stop_search)) {
         AtomicStore(block->best_score, s);
         AtomicStore(block->pv[1], m);
         block->pv[2] = 0;
         if (step > 20 && show && ShowLines()) PrintSearchLine(t, -1, d, s, block->pv);
         step = step <= 24 ? 25 : 2 * step;
         b += step;
-        if (b >= 9499) b = 9998;
-        s = -Search(P, opp, 2, d - 1, -b, -best, 1, child_pv);
+        if (b >= MATE_REACH - 1) b = ROOT_HIGHEST;
+        s = -Search(P, opp, 2, d - 1, -b, -best, NODE_PV, child_pv);
       }
-      if (s <= best) s = -11000 - n;
+      if (s <= best) s = ROOT_FAILED_LOW - n;
     }
     UnmakeMove(P);
-    block->root_state = 0;
+    block->root_state = ROOT_SEARCHING;
     for (int k = 0; k < MAX_PLY; k++) AtomicStore(block->pv[k], saved_pv[k]);
     AtomicStore(block->best_score, saved_score);
     if (AtomicLoad(PBlock.stop_search)) return;
@@ -183,7 +187,7 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
       best = s;
     }
     if (PBlock.node_limit && block->nodes > (uint64_t)PBlock.node_limit) {
-      AtomicStore(PBlock.stop_search, 1);
+      AtomicStore(PBlock.stop_search, STOP_NORMAL);
       return;
     }
   }
@@ -202,7 +206,7 @@ void SearchRoot(THREAD_BLOCK *block, int d, int i) {
           if (!MoveIsLegalInline(P, c, e->move)) continue;
           root->cursor = e;
           MakeMove(P, e->move);
-          int u = -Search(P, opp, 2, 0, -(best - 200) - 1, -(best - 200), 0, scratch);
+          int u = -Search(P, opp, 2, 0, -(best - 200) - 1, -(best - 200), NODE_NONE, scratch);
           UnmakeMove(P);
           if (u > best - 200) return;
         }
@@ -217,9 +221,9 @@ void ThreadSearch(THREAD_BLOCK *block) {
   int t = block->index, c = P->stm;
 
   AtomicStore(block->iter_depth, 0);
-  block->root_state = 0;
+  block->root_state = ROOT_SEARCHING;
   P->ply = 1;
-  block->plies[0].node_type = 1;
+  block->plies[0].node_type = NODE_PV;
   for (int k = 0; k < MAX_PLY; k++) AtomicStore(block->pv[k], 0);
   for (auto &rec : block->plies) {
     rec.hash_move = rec.null_killer = rec.check_killer = 0;
@@ -239,7 +243,7 @@ void ThreadSearch(THREAD_BLOCK *block) {
   block->plies[0].ext = 0;
 
   if (PBlock.max_depth < 1) {
-    if (t == 1 && !in_check) AtomicStore(block->best_score, Q_Search(P, c, 1, 0, -10000, 10000, 1, block->pv));
+    if (t == 1 && !in_check) AtomicStore(block->best_score, Q_Search(P, c, 1, 0, -MATE, MATE, NODE_PV, block->pv));
     return;
   }
 
@@ -255,11 +259,11 @@ void ThreadSearch(THREAD_BLOCK *block) {
     }
   out->move = END_OF_LIST;
   if (out == root->list) {
-    AtomicStore(block->best_score, in_check ? -9999 : 0);
+    AtomicStore(block->best_score, in_check ? MatedIn(1) : 0);
     AtomicStore(block->best_depth, 1);
     if (t == 1) {
       NewBestMove(block);
-      AtomicStore(PBlock.stop_search, 3);
+      AtomicStore(PBlock.stop_search, STOP_NO_MOVES);
     }
     return;
   }
@@ -284,7 +288,7 @@ void ThreadSearch(THREAD_BLOCK *block) {
     }
     AtomicStore(block->iter_depth, d);
     block->iter_nodes[d] = 0;
-    block->iter_score[d] = -10000;
+    block->iter_score[d] = NO_SCORE;
     if (PBlock.multipv >= 2 && d >= 6) {
       for (int i = 0; i < PBlock.multipv && i < out - root->list; i++) {
         SearchRoot(block, d, i);
@@ -311,12 +315,12 @@ void ThreadSearch(THREAD_BLOCK *block) {
     }
     block->iter_nodes[d] = block->nodes;
     if (AtomicLoad(PBlock.stop_search)) break;
-    if (block->root_state != 99) {
+    if (block->root_state != ROOT_SKIPPED) {
       if (t == 1 && d > PBlock.last_depth) AtomicStore(PBlock.last_depth, d);
-      if (block->iter_score[d] >= 9999 - d || block->iter_score[d] < d - 9999) break;
+      if (block->iter_score[d] >= MateIn(d + 1) || block->iter_score[d] < MatedIn(d + 1)) break;
     }
   }
-  if (t == 1 && !AtomicLoad(PBlock.stop_search)) AtomicStore(PBlock.stop_search, 1);
+  if (t == 1 && !AtomicLoad(PBlock.stop_search)) AtomicStore(PBlock.stop_search, STOP_NORMAL);
 }
 
 void SearchIterations() { ThreadSearch(ThreadData[1]); }

@@ -9,7 +9,7 @@
 
 // Node type of a child searched with the node's own window: PV children of
 // PV nodes, cut and all nodes alternate.
-const uint8_t node_opp[4] = {0, 1, 3, 2};
+const uint8_t node_opp[4] = {NODE_NONE, NODE_PV, NODE_ALL, NODE_CUT};
 
 static inline int Clamp(int x, int alpha, int beta) { return x <= alpha ? alpha : (x < beta ? x : beta); }
 static inline int Min(int a, int b) { return a < b ? a : b; }
@@ -40,7 +40,7 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   int opp = c ^ 1;
 
   // Mate-distance bounds.
-  int alpha = Max(a, p - 10000), beta = Min(b, 9999 - p);
+  int alpha = Max(a, MatedIn(p)), beta = Min(b, MateIn(p + 1));
   if (alpha >= beta) return alpha;
 
   PLY_RECORD *rec = &P->ply_stack[p];
@@ -51,7 +51,7 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   rec->eval = 0;
   rec->moves_searched = 0;
   rec->in_iid = 0;
-  rec->iid_score = -10000;
+  rec->iid_score = NO_SCORE;
   rec->ext = 0;
   rec->reduction = 0;
   rec->hash_move = 0;
@@ -76,7 +76,7 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   // The horizon and the ply limit.
   if (rec->draw_flag == 1 && d > 3 && !in_check) {
     d = 3;
-    if (p > 65) return Clamp(e, alpha, beta);
+    if (p >= MAX_GEN_PLY) return Clamp(e, alpha, beta);
   } else if (p >= MAX_GEN_PLY) {
     return in_check ? 0 : Clamp(e, alpha, beta);
   } else if (d <= 0 && !in_check) {
@@ -86,38 +86,38 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   // Hash table.
   HASH_ENTRY slot = HashMiss();
   ProbeTTable(P, &slot);
-  CountUp(block->stats[2]);
+  CountUp(block->stats[STAT_HASH_PROBES]);
   int null_ok = 1, razor_ok = 1;
   if (HashDepth(slot.data) >= -49) {
-    CountUp(block->stats[3]);
+    CountUp(block->stats[STAT_HASH_HITS]);
     rec->hash_move = HashMove(slot.data);
     int s = HashScore(slot.data), k = HashBound(slot.data);
-    if (s < -9899) s += p;
-    else if (s > 9898) s -= p;
+    if (IsLosingMate(s)) s += p;
+    else if (IsWinningMate(s)) s -= p;
     null_ok = s > alpha ? 1 : (k == BOUND_LOWER);
     razor_ok = s < beta ? 1 : (k == BOUND_UPPER);
-    if ((HashDepth(slot.data) >= d || s < -9899 || s > 9898) && t != 1) {
+    if ((HashDepth(slot.data) >= d || IsLosingMate(s) || IsWinningMate(s)) && t != NODE_PV) {
       if (s <= alpha && k != BOUND_LOWER) return alpha;
       if (s >= beta && k != BOUND_UPPER) return beta;
       if (k == BOUND_EXACT) return s;
     }
   }
-  bool away_from_mate = alpha >= p - 9999 && beta < 9999 - p;
+  bool away_from_mate = alpha >= MatedIn(p + 1) && beta < MateIn(p + 1);
   const PERSONALITY &ps = Personality;
 
   // Razoring: an expected all node far below alpha that the quiescence
   // search cannot lift.
-  if (t == 3 && !in_check && d <= ps.RP_depth && d < 8 && e < alpha - ps.RP_margin[d] && razor_ok &&
+  if (t == NODE_ALL && !in_check && d <= ps.RP_depth && d < 8 && e < alpha - ps.RP_margin[d] && razor_ok &&
       rec->free_pawn_rank[c] <= 4 && P->mtl_npv[opp] > 0 && away_from_mate) {
     int x = d == 1 ? alpha : alpha - ps.RP_margin[d] / 2;
-    int q = Q_Search(P, c, p, 0, x, beta, 3, pv);
+    int q = Q_Search(P, c, p, 0, x, beta, NODE_ALL, pv);
     if (q <= x) return alpha;
   }
 
   // Expected cut nodes well above beta: static pruning, then the null move.
-  if (t == 2 && !in_check && e > beta + 11 && null_ok && rec->free_pawn_rank[opp] <= 4 && P->mtl_npv[c] > 0 &&
+  if (t == NODE_CUT && !in_check && e > beta + 11 && null_ok && rec->free_pawn_rank[opp] <= 4 && P->mtl_npv[c] > 0 &&
       away_from_mate) {
-    if (d <= ps.CNP_depth && d < 8 && rec[-1].node_type != 1 && e >= rec[-2].eval - 124) {
+    if (d <= ps.CNP_depth && d < 8 && rec[-1].node_type != NODE_PV && e >= rec[-2].eval - 124) {
       if (e >= beta + Max(rec->hung_value[c] / 2, ps.CNP_margin[d])) return beta;
     }
     if (d >= ps.NMP_depth && p + d >= (3 * AtomicLoad(block->iter_depth)) / 4) {
@@ -128,7 +128,7 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
       rec->list[0].victim = 0;
       rec->list[1].move = END_OF_LIST;
       rec[1].list = rec->list + 2;
-      int v = -Search(P, opp, p + 1, Max(d - R - 1, 0), -beta, -alpha, 0, pv);
+      int v = -Search(P, opp, p + 1, Max(d - R - 1, 0), -beta, -alpha, NODE_NONE, pv);
       UnmakeNullMove(P);
       if (v >= beta) {
         if (d <= 4) return beta;
@@ -138,7 +138,7 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   }
 
   // Internal iterative deepening finds a move to try first.
-  int iid = (t == 1) ? d - 3 : d - 4;
+  int iid = (t == NODE_PV) ? d - 3 : d - 4;
   if (d == 4 && !rec->hash_move) iid = 1;
   if (iid >= 1 && HashDepth(slot.data) < iid) {
     rec->in_iid = 1;
@@ -151,7 +151,7 @@ int Search(POSITION *P, int c, int p, int d, int a, int b, int t, MOVE *pv) {
   // Extension budget: PV nodes and nodes reached by a capture count; past
   // seven the node's moves are extended by a ply.
   int8_t saved = block->ext_count;
-  int budget = saved + (t == 1 ? 1 : 0) + (rec[-1].cursor && rec[-1].cursor->victim ? 1 : 0);
+  int budget = saved + (t == NODE_PV ? 1 : 0) + (rec[-1].cursor && rec[-1].cursor->victim ? 1 : 0);
   block->ext_count = (int8_t)budget;
   if (budget > 7) {
     rec->ext = 1;
@@ -172,10 +172,10 @@ int FW_Search(POSITION *P, int c, int p, int d, int a, int b, int in_check, int 
   pv[p] = 0;
   rec->moves_searched = 0;
   rec->stage = 0;
-  int best = -10000;
+  int best = NO_SCORE;
   MOVE best_move = 0;
-  bool late_pruning = d <= ps.LMP_depth && d < 8 && t != 1 && !rec->in_iid;
-  int depth_index = d < 0 ? 0 : d < 69 ? d : 69;
+  bool late_pruning = d <= ps.LMP_depth && d < 8 && t != NODE_PV && !rec->in_iid;
+  int depth_index = d < 0 ? 0 : d < MAX_PLY - 1 ? d : MAX_PLY - 1;
 
   for (MOVE_ENTRY *e; (e = GetNextMoveFW(P, in_check));) {
     MOVE m = e->move;
@@ -204,7 +204,7 @@ int FW_Search(POSITION *P, int c, int p, int d, int a, int b, int in_check, int 
 
     // Late-move pruning and reductions.
     int r = 0;
-    if (best >= p - 9999 && e->score <= 149 && x == 0 && !in_check) {
+    if (best >= MatedIn(p + 1) && e->score <= 149 && x == 0 && !in_check) {
       int n = rec->moves_searched < 31 ? rec->moves_searched : 31;
       if (late_pruning && !(e->flags & 15) && P->mtl_npv[0] > 0 && P->mtl_npv[1] > 0) {
         if (rec->eval <= rec->alpha - ps.LMP_margin[d]) continue;
@@ -216,7 +216,7 @@ int FW_Search(POSITION *P, int c, int p, int d, int a, int b, int in_check, int 
         }
       }
       if (d >= ps.LMR_depth) {
-        r = ps.LMR_reduction[t == 1 ? 0 : 1][depth_index][n];
+        r = ps.LMR_reduction[t == NODE_PV ? 0 : 1][depth_index][n];
         if (r > 0) {
           int pr = rec[-1].reduction;
           if (takes_last_piece) r = 0;
@@ -236,11 +236,11 @@ int FW_Search(POSITION *P, int c, int p, int d, int a, int b, int in_check, int 
       s = -Search(P, opp, p + 1, D - 1, -b, -a, node_opp[t], child_pv);
     } else {
       rec->reduction = (int8_t)r;
-      s = -Search(P, opp, p + 1, D - r - 1, -a - 1, -a, 2, child_pv);
+      s = -Search(P, opp, p + 1, D - r - 1, -a - 1, -a, NODE_CUT, child_pv);
       rec->reduction = 0;
       if (s > a) {
         if (!e->victim && !in_check) HistoryGood(block, e);
-        s = -Search(P, opp, p + 1, D - 1, -b, -a, t == 1 ? 1 : 0, child_pv);
+        s = -Search(P, opp, p + 1, D - 1, -b, -a, t == NODE_PV ? NODE_PV : NODE_NONE, child_pv);
       }
     }
     UnmakeMove(P);
@@ -271,7 +271,7 @@ int FW_Search(POSITION *P, int c, int p, int d, int a, int b, int in_check, int 
     }
   }
 
-  if (rec->moves_searched == 0) return in_check ? p - 10000 : PBlock.draw_score[c];
-  if (d >= -1) StoreTTable(P, p, d, best_move, best, (t == 1 && best > rec->alpha) ? BOUND_EXACT : BOUND_UPPER);
+  if (rec->moves_searched == 0) return in_check ? MatedIn(p) : PBlock.draw_score[c];
+  if (d >= -1) StoreTTable(P, p, d, best_move, best, (t == NODE_PV && best > rec->alpha) ? BOUND_EXACT : BOUND_UPPER);
   return best;
 }

@@ -3,12 +3,11 @@
 #pragma once
 #include <cstdint>
 #include "board/board.h"
+#include "board/constants.h"
 #include "eval/eval.h"
 #include "platform/platform.h"
 
 enum {
-  MAX_PLY = 70,          // ply records per thread; the root is ply 1
-  MAX_GEN_PLY = 66,      // no node at this ply or deeper generates moves
   MAX_LIST = 420,        // longest pseudo-legal list: 15 queens x 27 + king 8 + 2 castlings, with room
   MOVES_SIZE = MAX_PLY * MAX_LIST,
   MAX_THREADS = 64
@@ -20,7 +19,7 @@ struct PLY_RECORD {
   int16_t alpha, beta;     // window at entry after mate-distance clamping
   uint8_t ext;             // extension for every move of the node
   int8_t reduction;        // reduction of the move being searched
-  uint8_t node_type;       // 0 none, 1 PV, 2 expected cut, 3 expected all
+  uint8_t node_type;       // NODE_NONE, NODE_PV, NODE_CUT, NODE_ALL
   uint8_t in_iid;
   int16_t iid_score;
   uint8_t draw_flag;
@@ -47,8 +46,8 @@ struct THREAD_BLOCK {
   EVAL_CACHE_ENTRY eval_cache[EVAL_CACHE_SIZE];
   PAWN_CACHE_ENTRY pawn_cache[PAWN_CACHE_SIZE];
   uint8_t index;
-  uint8_t busy;            // 0 idle, 1 searching, 99 asked to end; crosses threads atomically
-  uint8_t root_state;
+  uint8_t busy;            // THREAD_IDLE, THREAD_SEARCH, THREAD_END; crosses threads atomically
+  uint8_t root_state;      // ROOT_SEARCHING or ROOT_SKIPPED
   int8_t iter_depth;
   int16_t best_depth;
   int16_t best_score;
@@ -56,14 +55,14 @@ struct THREAD_BLOCK {
   int8_t ext_count;
   uint64_t nodes;
   uint32_t rand_state;
-  uint64_t stats[6];       // eval probes, eval hits, hash probes, hash hits, pawn probes, pawn hits
+  uint64_t stats[STAT_COUNT];  // by STAT_ index
   uint64_t iter_nodes[MAX_PLY];
   int16_t iter_score[MAX_PLY];
   MOVE pv[MAX_PLY];
 };
 
 extern THREAD_BLOCK *ThreadData[MAX_THREADS + 1];
-extern uint64_t sstats[7];
+extern uint64_t sstats[SUM_COUNT];  // SUM_NODES, then SUM_OF + each STAT_ index
 extern SPINLOCK spinlock1;  // publication of a new best result
 extern SPINLOCK spinlock2;  // search output lines
 
@@ -90,9 +89,9 @@ inline int HashDepth(uint64_t data) { return (int8_t)(data >> 40); }
 inline void SetHashDepth(HASH_ENTRY *e, int depth) {
   e->data = (e->data & ~(0xFFull << 40)) | ((uint64_t)(uint8_t)depth << 40);
 }
-// A probe result that reads as a miss: depth -99, score -10000.
+// A probe result that reads as a miss: depth -99, score NO_SCORE.
 inline HASH_ENTRY HashMiss() {
-  HASH_ENTRY e = {((uint64_t)(uint16_t)-10000 << 16) | ((uint64_t)(uint8_t)-99 << 40), 0};
+  HASH_ENTRY e = {((uint64_t)(uint16_t)NO_SCORE << 16) | ((uint64_t)(uint8_t)-99 << 40), 0};
   return e;
 }
 

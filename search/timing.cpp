@@ -62,7 +62,7 @@ void SearchTimeout() {
     }
     int last = AtomicLoad(PBlock.last_depth);
     int P = PBlock.depth_score[last];
-    if (P != -10000) {
+    if (P != NO_SCORE) {
       int m = std::abs(P) / 16 + 20;
       if (B < P - 2 * m) u = u > 14 ? u : 14;
       else if (B < P - m) u = u > 5 ? u : 5;
@@ -80,8 +80,8 @@ void SearchTimeout() {
   }
   if (!time_up && elapsed < limit) {
     int easy = AtomicLoad(PBlock.easy_move);
-    if (easy == 1 || (easy == 2 && elapsed >= PBlock.target_time / 2)) AtomicStore(PBlock.stop_search, 1);
+    if (easy == 1 || (easy == 2 && elapsed >= PBlock.target_time / 2)) AtomicStore(PBlock.stop_search, STOP_NORMAL);
     return;
   }
-  if (best_depth > 1) AtomicStore(PBlock.stop_search, AtomicLoad(PBlock.search_mode) == SEARCH_THINK ? 1 : 2);
+  if (best_depth > 1) AtomicStore(PBlock.stop_search, AtomicLoad(PBlock.search_mode) == SEARCH_THINK ? STOP_NORMAL : STOP_COMMAND);
 }

@@ -149,7 +149,7 @@ static const char *PlayGame(int a_colour, int *count) {
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
     if (AtomicLoad(PBlock.quit)) return nullptr;
     Collect();
-    match_nodes += (double)sstats[0];
+    match_nodes += (double)sstats[SUM_NODES];
     int s = PBlock.best_score;
     MOVE m = PBlock.pv[1];
     int state = MatchDecision(game, s, m);
@@ -174,7 +174,7 @@ int Tune_3() {
   PBlock.level_moves = 1;
   PBlock.level_time = 1.0;
   PBlock.clock[WHITE] = PBlock.clock[BLACK] = 1.0;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
   PBlock.node_limit = (rand() % 11 + 95) * 250;
   ShowMessage("Starting match...");
   double began = MonotonicSeconds();
