@@ -204,4 +204,6 @@ void MakeMove(POSITION *p, MOVE m);
 void UnmakeMove(POSITION *p);
 void MakeNullMove(POSITION *p);
 void UnmakeNullMove(POSITION *p);
-void TraceMove(POSITION *p, MOVE m);
+// When set, every move made (0 for a null move) is passed to it first:
+// the search's move trace.
+extern void (*move_trace)(POSITION *p, MOVE m);

@@ -8,7 +8,7 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
 
 uint16_t *hasharea = nullptr;
 const uint32_t of2[8] = {0, 0, 128, 256, 384, 512, 640, 0};

@@ -2,7 +2,7 @@
 // material and stage, the terms, the stage blend, tempo and draw scaling.
 #include <algorithm>
 #include <cstring>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 
 static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
 // Squares where a knight can settle for good: files b-g, White ranks 4-7,

@@ -1,5 +1,5 @@
 // Pawn structure (cached by pawn key) and passed pawns (every evaluation).
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "movegen/movegen.h"
 
 static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;

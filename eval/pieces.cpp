@@ -1,6 +1,6 @@
 // Piece terms (mobility, king attack, outposts, rooks, seventh rank), king
 // safety, hanging pieces and pins.
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "movegen/movegen.h"
 
 static const BITBOARD C3F6 = 0x00003C3C3C3C0000ull;

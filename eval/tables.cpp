@@ -1,6 +1,6 @@
 // The evaluation's lookup tables, rebuilt from the weights in Personality.
 #include <cmath>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 
 int16_t MtlPawnOp[MTL_ENTRIES], MtlPawnEn[MTL_ENTRIES];
 int16_t MtlKnightOp[MTL_ENTRIES], MtlKnightEn[MTL_ENTRIES];

@@ -6,46 +6,16 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 #include "tools/tools.h"
 
 enum { MAX_WORDS = 8, WORD_SIZE = 128 };
 
 static POSITION *MainPosition() { return &ThreadData[0]->position; }
-
-// Asks a running search to end and waits until every search thread is idle.
-void StopSearchAndWait() {
-  AtomicStore(PBlock.stop_search, STOP_COMMAND);
-  for (;;) {
-    bool busy = false;
-    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
-      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
-    if (!busy) return;
-    SleepMs(1);
-  }
-}
-
-int PlayGameMove(MOVE m) {
-  POSITION *p = MainPosition();
-  if (p->undo_count >= MAX_GAME_MOVES) {
-    ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
-                 (int)MAX_GAME_MOVES);
-    return 0;
-  }
-  MakeMove(p, m);
-  // Game moves are not search plies: the ply records stay at the root.
-  p->ply = 1;
-  // A new move drops the line that was taken back.
-  p->undo[p->undo_count].move = 0;
-  return 1;
-}
-
-int SetGamePosition(const char *text) {
-  if (SetPosition(MainPosition(), text)) return 1;
-  if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
-  else ShowMessageF("position refused: %s", SetupError());
-  return 0;
-}
 
 void ShowPosition() {
   if (PBlock.debug) ShowEvalInfo();
@@ -54,7 +24,6 @@ void ShowPosition() {
 
 // Analysis commands empty the table unless it is kept between analyses; a
 // search still running is reported first and the table emptied after it.
-int clear_before_search = 0;
 static void ClearForAnalysis() {
   if (PBlock.hash_use >= 2) return;
   if (AtomicLoad(PBlock.search_mode) || AnyThreadBusy()) clear_before_search = 1;
@@ -252,7 +221,7 @@ void ConsoleCommand(char *line) {
     ShowEvalInfo();
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
   } else if (!strcmp(cmd, "trace")) {
-    PBlock.trace = (int16_t)ReadInt(a1);
+    SetMoveTrace(ReadInt(a1));
   } else if (!strcmp(cmd, "lmr")) {
     PrintLMRTables();
   } else if (!strcmp(cmd, "debug")) {

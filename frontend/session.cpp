@@ -1,11 +1,15 @@
-// Starting a search on the search threads and reporting it when they are
-// all idle again.
+// The game session: setting up the game position and playing moves on it,
+// starting a search on the search threads, stopping it, and reporting it
+// when they are all idle again.
 #include <cstdio>
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 // Whether the game position gets a search. Past the fifty-move point a
 // draw may be claimed, but the game need not end: an interface that plays
@@ -14,6 +18,44 @@
 // leaves the claim to its operator.
 static bool SearchesGamePosition() {
   return ThreadData[0]->position.fifty <= 100 || PBlock.protocol == PROTOCOL_UCI;
+}
+
+// Set by an analysis command that arrives while a search runs: the table
+// is emptied when the next search starts.
+int clear_before_search = 0;
+
+// Asks a running search to end and waits until every search thread is idle.
+void StopSearchAndWait() {
+  AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  for (;;) {
+    bool busy = false;
+    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
+      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
+    if (!busy) return;
+    SleepMs(1);
+  }
+}
+
+int PlayGameMove(MOVE m) {
+  POSITION *p = &ThreadData[0]->position;
+  if (p->undo_count >= MAX_GAME_MOVES) {
+    ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
+                 (int)MAX_GAME_MOVES);
+    return 0;
+  }
+  MakeMove(p, m);
+  // Game moves are not search plies: the ply records stay at the root.
+  p->ply = 1;
+  // A new move drops the line that was taken back.
+  p->undo[p->undo_count].move = 0;
+  return 1;
+}
+
+int SetGamePosition(const char *text) {
+  if (SetPosition(&ThreadData[0]->position, text)) return 1;
+  if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
+  else ShowMessageF("position refused: %s", SetupError());
+  return 0;
 }
 
 void StartSearch() {

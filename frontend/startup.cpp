@@ -4,7 +4,9 @@
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 SPINLOCK spinlock1, spinlock2;
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 

@@ -2,7 +2,7 @@
 // the engine's behaviour: targets ascend, pieces of one type follow their
 // list order.
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
 
 static const BITBOARD FILE_A = 0x0101010101010101ull;
 static const BITBOARD FILE_H = FILE_A << 7;

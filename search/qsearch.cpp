@@ -2,6 +2,8 @@
 // the first level quiet checks. Every move played goes back through Search,
 // which keeps the node bookkeeping in one place.
 #include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/records.h"
 #include "search/search.h"
 
 // Quiet moves that give check directly, for the side to move; appended at

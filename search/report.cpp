@@ -3,7 +3,10 @@
 #include <string>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE *pv) {
   SpinLock(&spinlock2);

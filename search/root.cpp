@@ -7,7 +7,10 @@
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/ordering.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 // Once an aspiration bound passes this far it opens to the root's mate
 // bounds at once: only a mate lies beyond.

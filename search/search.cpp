@@ -5,7 +5,10 @@
 #include "frontend/frontend.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/ttable.h"
 
 // Node type of a child searched with the node's own window: PV children of
 // PV nodes, cut and all nodes alternate.

@@ -3,7 +3,11 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 
 static int thread_id[MAX_THREADS + 1];
 

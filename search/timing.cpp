@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
+#include "search/timing.h"
 
 void SetTargetTime() {
   const POSITION *game = &ThreadData[0]->position;

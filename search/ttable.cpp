@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
-#include "search/search.h"
+#include "search/ttable.h"
 
 HASH_ENTRY *hashtable = nullptr;
 uint64_t entries = 0;

@@ -10,7 +10,11 @@
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 #include "tools/tools.h"
 
 enum { MATCH_GAMES = 8000, BOOK_PLIES = 11, INPUT_EVERY = 16 };

@@ -11,7 +11,7 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
 #include "tools/tools.h"
 
 enum {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include "frontend/frontend.h"
-#include "search/search.h"
 #include "tools/tools.h"
 
 #define W(field, named) {#field, &PERSONALITY::field, named}

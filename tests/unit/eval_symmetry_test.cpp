@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <sstream>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "tests/unit/common.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "eval/eval.h"
-#include "frontend/frontend.h"
-#include "search/search.h"
+#include "frontend/control.h"
+#include "search/records.h"
 
 // ---------------------------------------------------------------- tables
 // Material by the number of pieces of one kind and side. The index is a
