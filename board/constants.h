@@ -43,11 +43,11 @@ enum { NODE_NONE = 0, NODE_PV = 1, NODE_CUT = 2, NODE_ALL = 3 };
 // ---------------------------------------------------------------- search states
 // PBlock.stop_search: why the running search ends.
 enum {
-  STOP_NONE = 0,     // it runs
-  STOP_NORMAL = 1,   // its own end: time, depth, nodes, a mate, an easy move
-  STOP_COMMAND = 2,  // a command, or the clock of a ponder or analysis search
-  STOP_NO_MOVES = 3, // the root has no legal move
-  STOP_POOL = 99     // the thread pool is being ended
+  STOP_NONE = 0,      // it runs
+  STOP_NORMAL = 1,    // its own end: time, depth, nodes, a mate, an easy move
+  STOP_COMMAND = 2,   // a command, or the clock of a ponder or analysis search
+  STOP_NO_MOVES = 3,  // the root has no legal move
+  STOP_POOL = 99      // the thread pool is being ended
 };
 // THREAD_BLOCK.busy: what a search thread is asked to do.
 enum { THREAD_IDLE = 0, THREAD_SEARCH = 1, THREAD_END = 99 };
@@ -64,7 +64,12 @@ enum { NEITHER_SIDE = 2 };
 // ---------------------------------------------------------------- statistics
 // THREAD_BLOCK.stats: the counters of one thread.
 enum {
-  STAT_EVAL_PROBES, STAT_EVAL_HITS, STAT_HASH_PROBES, STAT_HASH_HITS, STAT_PAWN_PROBES, STAT_PAWN_HITS,
+  STAT_EVAL_PROBES,
+  STAT_EVAL_HITS,
+  STAT_HASH_PROBES,
+  STAT_HASH_HITS,
+  STAT_PAWN_PROBES,
+  STAT_PAWN_HITS,
   STAT_COUNT
 };
 // sstats: the sums over every thread. The node count, which a thread keeps

@@ -4,7 +4,6 @@
 #include <cstring>
 #include "eval/internal.h"
 
-static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
 // Squares where a knight can settle for good: files b-g, White ranks 4-7,
 // Black ranks 2-5, still to be cleared of the enemy pawns' reach.
 static const BITBOARD OUTPOST_AREA[2] = {0x007E7E7E7E000000ull, 0x0000007E7E7E7E00ull};
@@ -45,7 +44,6 @@ static const int8_t ktbl[64] = {
     50, 40, 30, 20, 20, 30, 40, 50,  //
     60, 50, 40, 30, 30, 40, 50, 60};
 
-static inline int RelativeRank(int sq, int side) { return (sq ^ flip_sq[side]) >> 3; }
 static inline int LightSquare(int sq) { return (File(sq) + Rank(sq)) & 1; }
 static inline int Count(uint32_t sig, int type) { return (sig >> (4 * (type - 1))) & 15; }
 

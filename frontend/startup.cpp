@@ -1,4 +1,5 @@
 // The control record, its defaults and the command-line switches.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
@@ -53,7 +54,6 @@ void SetDefaults() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
-static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 static void CopyName(char *to, const char *from) {
   strncpy(to, from, 139);
@@ -78,7 +78,7 @@ void ReadSwitches(int argc, char **argv) {
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
-      PBlock.max_depth = (int8_t)Clamp(ReadInt(value), 0, MAX_DEPTH);
+      PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(value), 0, MAX_DEPTH);
       depth_setting = PBlock.max_depth;
       PBlock.level_moves = 1;
       PBlock.level_time = 10000;
@@ -87,8 +87,8 @@ void ReadSwitches(int argc, char **argv) {
       PBlock.level_moves = 1;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
-    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), 0, 8192); i++; }
-    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)Clamp(ReadInt(value), 1, MAX_THREADS); i++; }
+    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192); i++; }
+    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS); i++; }
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }

@@ -56,7 +56,7 @@ void DisplaySearchInfo(int thread, int pv_index, int depth, int score, const MOV
 
 // Lines before a root move once a search has run 3.5 seconds: the table
 // fill before the first move, and the move being searched.
-void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *e, int number) {
+void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *entry, int number) {
   SpinLock(&spinlock2);
   Collect();
   double nodes = (double)sstats[SUM_NODES], elapsed = AtomicLoad(PBlock.elapsed);
@@ -67,6 +67,7 @@ void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *e, int number) {
                  elapsed * 1000, nodes, nps, PBlock.hash_fill * 1000);
   }
   if (PBlock.multipv == 1 && PBlock.num_threads == 1)
-    ShowMessageF("info currmove %s%s currmovenumber %d", tbl[MoveFrom(e->move)], tbl[MoveTo(e->move)], number + 1);
+    ShowMessageF("info currmove %s%s currmovenumber %d", tbl[MoveFrom(entry->move)], tbl[MoveTo(entry->move)],
+                 number + 1);
   SpinUnlock(&spinlock2);
 }
