@@ -6,7 +6,7 @@
 #include <vector>
 #include "board/board.h"
 #include "frontend/frontend.h"
-#include "search/search.h"
+#include "search/records.h"
 
 static std::vector<BITBOARD> Words() {
   static std::vector<BITBOARD> words;

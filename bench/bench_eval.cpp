@@ -10,7 +10,7 @@
 #include "eval/eval.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
 
 static THREAD_BLOCK *Block() {
   static THREAD_BLOCK *block = AllocThreadBlock(2);

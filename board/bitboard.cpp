@@ -15,7 +15,6 @@ BITBOARD BB_RookRays[64], BB_BishopRays[64];
 BITBOARD BB_Between[64][64];
 const BITBOARD BB_r7[2] = {0x00FF000000000000ull, 0x000000000000FF00ull};
 
-static const BITBOARD FILE_A = 0x0101010101010101ull;
 
 // The squares from sq (exclusive) to the edge in steps of (df, dr).
 static BITBOARD Ray(int sq, int df, int dr) {

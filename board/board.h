@@ -54,6 +54,9 @@ extern const uint32_t msig[8];         // material signature increments, 4 bits 
 extern const uint8_t csbits[64];       // castling rights lost by a move from or to a square
 extern const char fen_opn[];
 
+// The rank of a square counted from colour's side: 0 its first rank, 7 its last.
+inline int RelativeRank(int sq, int colour) { return (sq ^ flip_sq[colour]) >> 3; }
+
 // One move of the record: a list entry of the generators.
 struct MOVE_ENTRY {
   MOVE move;
@@ -127,6 +130,8 @@ extern BITBOARD BB_Between[64][64];     // [from][to] squares strictly between o
 extern const BITBOARD BB_r7[2];         // [colour] the rank a pawn promotes from
 
 inline BITBOARD Bit(int sq) { return (BITBOARD)1 << sq; }
+// Every square of the a-file and of the h-file.
+constexpr BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
 
 // Table forms: one multiply and one load per scan.
 inline int GetLSB_Table(BITBOARD b) {
@@ -204,4 +209,6 @@ void MakeMove(POSITION *p, MOVE m);
 void UnmakeMove(POSITION *p);
 void MakeNullMove(POSITION *p);
 void UnmakeNullMove(POSITION *p);
-void TraceMove(POSITION *p, MOVE m);
+// When set, every move made (0 for a null move) is passed to it first:
+// the search's move trace.
+extern void (*move_trace)(POSITION *p, MOVE m);

@@ -1,11 +1,9 @@
-// Making and unmaking moves in place, with incremental keys, and the
-// search trace.
+// Making and unmaking moves in place, with incremental keys.
 #include <cstdio>
 #include <cstdlib>
 #include "board/board.h"
-#include "frontend/frontend.h"
-#include "platform/platform.h"
-#include "search/search.h"
+
+void (*move_trace)(POSITION *p, MOVE m) = nullptr;
 
 // Castling rights lost by any move from or to a square: the king squares
 // lose both rights of their side, the rook squares one each.
@@ -56,7 +54,7 @@ static inline void ShiftPieceBack(POSITION *p, int colour, int type, int from, i
 }
 
 void MakeMove(POSITION *p, MOVE m) {
-  if (PBlock.trace) TraceMove(p, m);
+  if (move_trace) move_trace(p, m);
   int from = MoveFrom(m), to = MoveTo(m), c = p->stm;
   int type = PieceType(p->board[from]), victim = PieceType(p->board[to]);
 
@@ -145,7 +143,7 @@ void UnmakeMove(POSITION *p) {
 }
 
 void MakeNullMove(POSITION *p) {
-  if (PBlock.trace) TraceMove(p, 0);
+  if (move_trace) move_trace(p, 0);
   UNDO_ENTRY *e = &p->undo[p->undo_count];
   e->move = 0;
   e->captured = 0;
@@ -173,38 +171,4 @@ void UnmakeNullMove(POSITION *p) {
   p->stm ^= 1;
   p->last_move = p->undo_count >= 1 ? p->undo[p->undo_count - 1].move : 0;
   CHECK_POSITION(p, "UnmakeNullMove");
-}
-
-// The trace file shows the search tree: one line per branch point, each
-// move indented under its parent. Threads write one at a time.
-void TraceMove(POSITION *p, MOVE m) {
-  static FILE *trace_file = nullptr;
-  static int last_ply = 0, last_iter = -1;
-  static SPINLOCK trace_lock;  // zero-initialised: unlocked
-  SpinLock(&trace_lock);
-  if (!trace_file) {
-    trace_file = fopen("trace.txt", "w");
-    if (!trace_file) exit(0);
-  }
-  int ply = p->ply;
-  if (PBlock.trace < ply) {
-    SpinUnlock(&trace_lock);
-    return;
-  }
-  int depth = p->ply_stack[ply].depth;
-  THREAD_BLOCK *block = ThreadData[p->thread_index];
-  int id = block ? block->iter_depth : 0;
-  if (id > last_iter) fprintf(trace_file, "\n\nSEARCH DEPTH= %d\n", id);
-  char text[16];
-  if (m) MoveToStr(m, text);
-  else snprintf(text, sizeof text, "null");
-  if (ply <= last_ply) {
-    fputc('\n', trace_file);
-    for (int i = 1; i < ply; i++) fputs("         ", trace_file);
-  }
-  fprintf(trace_file, "(%2d)%s ", depth, text);
-  fflush(trace_file);
-  last_ply = ply;
-  last_iter = id;
-  SpinUnlock(&trace_lock);
 }

@@ -8,7 +8,7 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
 
 uint16_t *hasharea = nullptr;
 const uint32_t of2[8] = {0, 0, 128, 256, 384, 512, 640, 0};
@@ -31,20 +31,20 @@ static BOOK_RECORD *bkbuffr = nullptr;
 static int cnt = 0;
 static uint64_t cache_low = 1, cache_high = 0;
 
-void PackRecord(const BOOK_RECORD *r, uint8_t *b) {
-  b[0] = (uint8_t)r->key1; b[1] = (uint8_t)(r->key1 >> 8);
-  for (int i = 0; i < 4; i++) b[2 + i] = (uint8_t)(r->key2 >> (8 * i));
+void PackRecord(const BOOK_RECORD *r, uint8_t *bytes) {
+  bytes[0] = (uint8_t)r->key1; bytes[1] = (uint8_t)(r->key1 >> 8);
+  for (int i = 0; i < 4; i++) bytes[2 + i] = (uint8_t)(r->key2 >> (8 * i));
   const uint16_t counts[4] = {r->stm_wins, r->stm_losses, r->draws, r->reserved};
   for (int i = 0; i < 4; i++) {
-    b[6 + 2 * i] = (uint8_t)counts[i];
-    b[7 + 2 * i] = (uint8_t)(counts[i] >> 8);
+    bytes[6 + 2 * i] = (uint8_t)counts[i];
+    bytes[7 + 2 * i] = (uint8_t)(counts[i] >> 8);
   }
 }
 
-void UnpackRecord(const uint8_t *b, BOOK_RECORD *r) {
-  auto word = [b](int at) { return (uint16_t)(b[at] | b[at + 1] << 8); };
+void UnpackRecord(const uint8_t *bytes, BOOK_RECORD *r) {
+  auto word = [bytes](int at) { return (uint16_t)(bytes[at] | bytes[at + 1] << 8); };
   r->key1 = word(0);
-  r->key2 = (uint32_t)b[2] | (uint32_t)b[3] << 8 | (uint32_t)b[4] << 16 | (uint32_t)b[5] << 24;
+  r->key2 = (uint32_t)bytes[2] | (uint32_t)bytes[3] << 8 | (uint32_t)bytes[4] << 16 | (uint32_t)bytes[5] << 24;
   r->stm_wins = word(6);
   r->stm_losses = word(8);
   r->draws = word(10);

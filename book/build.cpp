@@ -10,7 +10,7 @@
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
 
 static const char pgn_name[] = "book.pgn";
 static const char book_name[] = "book.opn";

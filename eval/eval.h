@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "board/board.h"
+#include "board/constants.h"
 
 struct THREAD_BLOCK;
 
@@ -25,7 +26,7 @@ struct PERSONALITY {
   int16_t CNP_margin[8];
   int16_t LMP_margin[8];
   int8_t LMP_count[8];
-  int8_t LMR_reduction[2][70][32];  // [0 PV nodes, 1 others][remaining depth][move number]
+  int8_t LMR_reduction[2][MAX_PLY][32];  // [0 PV nodes, 1 others][remaining depth][move number]
 };
 
 extern PERSONALITY Personality;

@@ -2,9 +2,8 @@
 // material and stage, the terms, the stage blend, tempo and draw scaling.
 #include <algorithm>
 #include <cstring>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 
-static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
 // Squares where a knight can settle for good: files b-g, White ranks 4-7,
 // Black ranks 2-5, still to be cleared of the enemy pawns' reach.
 static const BITBOARD OUTPOST_AREA[2] = {0x007E7E7E7E000000ull, 0x0000007E7E7E7E00ull};
@@ -45,7 +44,6 @@ static const int8_t ktbl[64] = {
     50, 40, 30, 20, 20, 30, 40, 50,  //
     60, 50, 40, 30, 30, 40, 50, 60};
 
-static inline int RelativeRank(int sq, int side) { return (sq ^ flip_sq[side]) >> 3; }
 static inline int LightSquare(int sq) { return (File(sq) + Rank(sq)) & 1; }
 static inline int Count(uint32_t sig, int type) { return (sig >> (4 * (type - 1))) & 15; }
 
@@ -235,10 +233,10 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   record->hung_value[0] = record->hung_value[1] = 0;
   record->free_pawn_rank[0] = record->free_pawn_rank[1] = 0;
   if (in_check) {
-    record->eval = -10000;
-    return -10000;
+    record->eval = NO_SCORE;
+    return NO_SCORE;
   }
-  CountUp(thread->stats[0]);
+  CountUp(thread->stats[STAT_EVAL_PROBES]);
   // Root evaluations fill the display breakdown; only the thread that the
   // display reads (thread 1, or the main thread's own block) writes it.
   int show = ply <= 1 && thread->index <= 1;
@@ -260,7 +258,7 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   BITBOARD key = GetFullHash(p);
   EVAL_CACHE_ENTRY *slot = &thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
   if (slot->key == key && slot->side == side && ply > 1) {
-    CountUp(thread->stats[1]);
+    CountUp(thread->stats[STAT_EVAL_HITS]);
     record->free_pawn_rank[0] = slot->free_pawn_rank[0];
     record->free_pawn_rank[1] = slot->free_pawn_rank[1];
     record->hung_value[0] = slot->hung_value[0];
@@ -298,9 +296,9 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
 
   // Pawn structure, from the pawn cache when it holds this pawn key.
   PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[p->pawn_hash & (PAWN_CACHE_SIZE - 1)];
-  CountUp(thread->stats[4]);
+  CountUp(thread->stats[STAT_PAWN_PROBES]);
   if (pawn_slot->key == p->pawn_hash && ply > 1) {
-    CountUp(thread->stats[5]);
+    CountUp(thread->stats[STAT_PAWN_HITS]);
     c.pawns = *pawn_slot;
   } else {
     PawnSpans(p, &c.pawns);

@@ -1,6 +1,6 @@
 // King and pawn against king: every placement solved once at start-up by
 // retrograde sweeps, then answered by one table read.
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 
 uint8_t kpk_db[KPK_SIZE];
 

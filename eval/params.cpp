@@ -1,5 +1,6 @@
 // The parameter record: evaluation weights and search selectivity, their
 // defaults, and the late-move-reduction tables.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include "eval/eval.h"
@@ -10,19 +11,19 @@ PERSONALITY DefaultPersonality;
 // Reductions grow with the square root of depth plus move number; PV
 // nodes (table 0) reduce less and never below half the move number.
 static void InitLMRTables(PERSONALITY *p) {
-  for (int i = 0; i < 70; i++)
+  for (int i = 0; i < MAX_PLY; i++)
     for (int j = 0; j < 32; j++) {
       double s = std::sqrt((double)(i + j));
       int a = (int)std::round(0.5 * s - 1.25);
       if (a >= i - 2) a = i - 3;
       if (a > j / 2) a = j / 2;
-      a = a < 0 ? 0 : a > 2 ? 2 : a;
+      a = std::clamp(a, 0, 2);
       p->LMR_reduction[0][i][j] = (int8_t)a;
 
       int b = (int)std::round(0.55 * s - 0.25);
       if (b >= i - 1) b = i - 2;
       if (b > j) b = j;
-      b = b < 0 ? 0 : b > 3 ? 3 : b;
+      b = std::clamp(b, 0, 3);
       p->LMR_reduction[1][i][j] = (int8_t)b;
     }
 }

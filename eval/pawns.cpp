@@ -1,12 +1,10 @@
 // Pawn structure (cached by pawn key) and passed pawns (every evaluation).
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "movegen/movegen.h"
 
-static const BITBOARD FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
 // Squares where a defended pawn cramps the enemy: White c5-f6, Black c3-f4.
 static const BITBOARD bb56[2] = {0x00003C3C00000000ull, 0x000000003C3C0000ull};
 
-static inline int RelativeRank(int sq, int side) { return (sq ^ flip_sq[side]) >> 3; }
 
 // The squares a side's pawns can attack now or after advancing, and the
 // pawns no enemy pawn can stop.

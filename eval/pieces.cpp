@@ -1,6 +1,6 @@
 // Piece terms (mobility, king attack, outposts, rooks, seventh rank), king
 // safety, hanging pieces and pins.
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "movegen/movegen.h"
 
 static const BITBOARD C3F6 = 0x00003C3C3C3C0000ull;
@@ -174,47 +174,49 @@ void EvalPieces(EvalContext *c) {
   EvalQueens(c, BLACK);
 }
 
-void EvalKing(EvalContext *c, int s, int ks) {
+void EvalKing(EvalContext *c, int side, int king_sq) {
   const PERSONALITY &w = Personality;
   const POSITION *p = c->position;
-  int e = s ^ 1, rel = ks ^ flip_sq[s];
+  int e = side ^ 1, rel = king_sq ^ flip_sq[side];
   int O = KingOpening[rel], E = KingEnding[rel];
-  BITBOARD own_pawns = p->bb[s][PAWN], their_pawns = p->bb[e][PAWN];
+  BITBOARD own_pawns = p->bb[side][PAWN], their_pawns = p->bb[e][PAWN];
 
   // Shelter, storm and attack only matter while the enemy has more than a
   // rook or two minor pieces.
   if (c->share[e] > 2) {
-    int n = CountBits(own_pawns & BB_KingRays[ks]);
+    int n = CountBits(own_pawns & BB_KingRays[king_sq]);
     int holes = n == 0 ? 2 : n == 1 ? 1 : 0;
-    int middle = fyle_x[File(ks)];
+    int middle = fyle_x[File(king_sq)];
     for (int f = middle - 1; f <= middle + 1; f++)
-      if (!(own_pawns & FileMask(f) & bbf[s])) holes++;
+      if (!(own_pawns & FileMask(f) & bbf[side])) holes++;
     O += w.pawn_shield * (2 - holes);
     int away = middle - File(KingSq(p, e));
     if (away > 2 || away < -2)
       for (int f = middle - 1; f <= middle + 1; f++)
         if (!(their_pawns & FileMask(f) & BBHB[e])) O -= w.pawn_storm;
 
-    BITBOARD cover = c->pawn_att[s] | c->knight_att[s] | c->bishop_att[s] | c->rook_att[s] | c->queen_att[s];
-    BITBOARD near = BB_KingRays[ks];
+    BITBOARD cover =
+        c->pawn_att[side] | c->knight_att[side] | c->bishop_att[side] | c->rook_att[side] | c->queen_att[side];
+    BITBOARD near = BB_KingRays[king_sq];
     // Where enemy pieces can land unharmed; next to the king only with support.
     BITBOARD landing = ~p->bb[e][0] & ~cover & (~near | c->twice[e]);
-    BITBOARD zone = c->king_zone[s];
-    int z = CountBits(zone & c->knight_att[e] & ~c->pawn_att[s]) + CountBits(zone & c->bishop_att[e] & ~c->pawn_att[s]) +
-            CountBits(zone & c->rook_att[e] & ~(c->pawn_att[s] | c->knight_att[s] | c->bishop_att[s])) +
+    BITBOARD zone = c->king_zone[side];
+    int z = CountBits(zone & c->knight_att[e] & ~c->pawn_att[side]) +
+            CountBits(zone & c->bishop_att[e] & ~c->pawn_att[side]) +
+            CountBits(zone & c->rook_att[e] & ~(c->pawn_att[side] | c->knight_att[side] | c->bishop_att[side])) +
             CountBits(zone & c->queen_att[e] & ~cover);
-    int checks = CountBits(landing & ((c->knight_att[e] & c->knight_checks[e]) | (c->bishop_att[e] & c->bishop_checks[e]) |
-                                      (c->rook_att[e] & c->rook_checks[e])));
+    int checks = CountBits(landing & ((c->knight_att[e] & c->knight_checks[e]) |
+                                      (c->bishop_att[e] & c->bishop_checks[e]) | (c->rook_att[e] & c->rook_checks[e])));
     BITBOARD queen_landing = c->queen_att[e] & landing;
     if (queen_landing & c->bishop_checks[e]) checks += 2;
     if (queen_landing & c->rook_checks[e]) checks += 2;
     int contact = 0;
     if (queen_landing & near) {
-      c->record->hung_value[s] = (int16_t)(c->record->hung_value[s] + 10000);
+      c->record->hung_value[side] = (int16_t)(c->record->hung_value[side] + 10000);
       contact = 2;
     }
-    int i = KingExposed[rel] + holes + c->king_attacks[s] + z + checks + contact;
-    if (i > 1 && s == c->side_to_move) i--;
+    int i = KingExposed[rel] + holes + c->king_attacks[side] + z + checks + contact;
+    if (i > 1 && side == c->side_to_move) i--;
     if (i > 31) i = 31;
     O -= 8 * checks + KingDanger[i];
     E -= 8 * checks;
@@ -224,11 +226,11 @@ void EvalKing(EvalContext *c, int s, int ks) {
   // keep a way to the centre.
   if (c->stage >= 14) {
     if (p->bb[WHITE][PAWN] | p->bb[BLACK][PAWN]) {
-      int files = c->pawns.files[WHITE] | c->pawns.files[BLACK], kf = File(ks);
+      int files = c->pawns.files[WHITE] | c->pawns.files[BLACK], kf = File(king_sq);
       if (kf < leftbit[files]) E -= 6 * (leftbit[files] - kf);
       if (kf > rightbit[files]) E -= 6 * (kf - rightbit[files]);
     }
-    BITBOARD moves = BB_KingRays[ks] & ~c->all_att[e] & ~p->bb[s][0];
+    BITBOARD moves = BB_KingRays[king_sq] & ~c->all_att[e] & ~p->bb[side][0];
     if (moves & CENTRE) E += 8;
     else if (moves & C3F6) E += 4;
     else if (!(moves & B2G7)) E -= 8;
@@ -237,24 +239,24 @@ void EvalKing(EvalContext *c, int s, int ks) {
   // The opening part counts as much as the enemy can bring to the attack.
   int force = c->share[e];
   if (!c->queens[e]) force /= 2;
-  O = O * ((force < 7 ? force : 7) + 1) * 32 / 256;
-  c->pos_op[s] += O;
-  c->pos_en[s] += E;
+  O = O * (std::min(force, 7) + 1) * 32 / 256;
+  c->pos_op[side] += O;
+  c->pos_en[side] += E;
   if (c->show) {
     int v = Blend(c, O, E);
-    ShowSquare(ks, v);
-    ShowAdd(PBlock.breakdown.kings[s], v);
+    ShowSquare(king_sq, v);
+    ShowAdd(PBlock.breakdown.kings[side], v);
   }
 }
 
-void EvalHungPieces(EvalContext *c, int s) {
+void EvalHungPieces(EvalContext *c, int side) {
   const POSITION *p = c->position;
-  int e = s ^ 1;
-  const BITBOARD *own = p->bb[s];
+  int e = side ^ 1;
+  const BITBOARD *own = p->bb[side];
   BITBOARD targets = own[0] & c->all_att[e];
   if (!targets) return;
   BITBOARD minors = c->pawn_att[e];
-  BITBOARD h = ((own[KNIGHT] | own[BISHOP]) & minors) | (targets & ~c->all_att[s]) |
+  BITBOARD h = ((own[KNIGHT] | own[BISHOP]) & minors) | (targets & ~c->all_att[side]) |
                (own[ROOK] & (minors | c->knight_att[e] | c->bishop_att[e])) |
                (own[QUEEN] & (minors | c->knight_att[e] | c->bishop_att[e] | c->rook_att[e]));
   h &= ~(own[PAWN] & c->pawn_att[e]);
@@ -262,10 +264,10 @@ void EvalHungPieces(EvalContext *c, int s) {
   c->hung |= h;
   int k = 0, value = 0;
   for (BITBOARD b = h; b; k++) value += piece_value[PieceType(p->board[PopLSB(&b)])];
-  c->record->hung_value[s] = (int16_t)(c->record->hung_value[s] + value);
+  c->record->hung_value[side] = (int16_t)(c->record->hung_value[side] + value);
   int penalty = Personality.hung * (2 * k - 1);
-  c->pos_op[s] += penalty;
-  c->pos_en[s] += penalty;
+  c->pos_op[side] += penalty;
+  c->pos_en[side] += penalty;
 }
 
 // The single pieces standing between target and an enemy slider on one of
@@ -279,21 +281,22 @@ static BITBOARD PinCandidates(BITBOARD occupied, int target, BITBOARD sliders) {
   return found;
 }
 
-void EvalPinnedPieces(EvalContext *c, int s) {
+void EvalPinnedPieces(EvalContext *c, int side) {
   const POSITION *p = c->position;
-  const BITBOARD *their = p->bb[s ^ 1];
+  const BITBOARD *their = p->bb[side ^ 1];
   BITBOARD occupied = Occupied(p);
-  int k = KingSq(p, s);
-  BITBOARD candidates =
-      PinCandidates(occupied, k, (BB_BishopRays[k] & (their[BISHOP] | their[QUEEN])) | (BB_RookRays[k] & (their[ROOK] | their[QUEEN])));
-  if (c->queens[s] == 1) {
-    int q = p->plist[s][QUEEN][0];
+  int k = KingSq(p, side);
+  BITBOARD candidates = PinCandidates(
+      occupied, k,
+      (BB_BishopRays[k] & (their[BISHOP] | their[QUEEN])) | (BB_RookRays[k] & (their[ROOK] | their[QUEEN])));
+  if (c->queens[side] == 1) {
+    int q = p->plist[side][QUEEN][0];
     candidates |= PinCandidates(occupied, q, (BB_BishopRays[q] & their[BISHOP]) | (BB_RookRays[q] & their[ROOK]));
   }
-  BITBOARD pinned = candidates & p->bb[s][0] & ~p->bb[s][PAWN];
+  BITBOARD pinned = candidates & p->bb[side][0] & ~p->bb[side][PAWN];
   if (!pinned) return;
   c->pinned |= pinned;
   int penalty = CountBits(pinned) * Personality.pinned;
-  c->pos_op[s] += penalty;
-  c->pos_en[s] += penalty;
+  c->pos_op[side] += penalty;
+  c->pos_en[side] += penalty;
 }

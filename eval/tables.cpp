@@ -1,6 +1,6 @@
 // The evaluation's lookup tables, rebuilt from the weights in Personality.
 #include <cmath>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 
 int16_t MtlPawnOp[MTL_ENTRIES], MtlPawnEn[MTL_ENTRIES];
 int16_t MtlKnightOp[MTL_ENTRIES], MtlKnightEn[MTL_ENTRIES];
@@ -91,7 +91,7 @@ static void InitKingDanger(const PERSONALITY &w) {
   for (int i = 1; i < 32; i++) {
     int v = i <= 6 ? 0 : Round(std::pow(i - 6, 1.5) * w.king_safety * 0.045);
     int cap = KingDanger[i - 1] + 24;
-    KingDanger[i] = (int16_t)(v < cap ? v : cap);
+    KingDanger[i] = (int16_t)std::min(v, cap);
   }
 }
 

@@ -6,46 +6,16 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 #include "tools/tools.h"
 
 enum { MAX_WORDS = 8, WORD_SIZE = 128 };
 
 static POSITION *MainPosition() { return &ThreadData[0]->position; }
-
-// Asks a running search to end and waits until every search thread is idle.
-void StopSearchAndWait() {
-  AtomicStore(PBlock.stop_search, 2);
-  for (;;) {
-    bool busy = false;
-    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
-      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
-    if (!busy) return;
-    SleepMs(1);
-  }
-}
-
-int PlayGameMove(MOVE m) {
-  POSITION *p = MainPosition();
-  if (p->undo_count >= MAX_GAME_MOVES) {
-    ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
-                 (int)MAX_GAME_MOVES);
-    return 0;
-  }
-  MakeMove(p, m);
-  // Game moves are not search plies: the ply records stay at the root.
-  p->ply = 1;
-  // A new move drops the line that was taken back.
-  p->undo[p->undo_count].move = 0;
-  return 1;
-}
-
-int SetGamePosition(const char *text) {
-  if (SetPosition(MainPosition(), text)) return 1;
-  if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
-  else ShowMessageF("position refused: %s", SetupError());
-  return 0;
-}
 
 void ShowPosition() {
   if (PBlock.debug) ShowEvalInfo();
@@ -54,7 +24,6 @@ void ShowPosition() {
 
 // Analysis commands empty the table unless it is kept between analyses; a
 // search still running is reported first and the table emptied after it.
-int clear_before_search = 0;
 static void ClearForAnalysis() {
   if (PBlock.hash_use >= 2) return;
   if (AtomicLoad(PBlock.search_mode) || AnyThreadBusy()) clear_before_search = 1;
@@ -193,7 +162,7 @@ void ConsoleCommand(char *line) {
   if (!strcmp(cmd, "new")) {
     StopForNewPosition();
     SetGamePosition(fen_opn);
-    computer = 2;
+    computer = NEITHER_SIDE;
     PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
     ShowPosition();
   } else if (!strcmp(cmd, "fen")) {
@@ -201,28 +170,28 @@ void ConsoleCommand(char *line) {
     SetGamePosition(strlen(line) > 4 ? line + 4 : "");
     ShowPosition();
   } else if (!strcmp(cmd, "force")) {
-    AtomicStore(PBlock.stop_search, 2);
-    computer = 2;
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
+    computer = NEITHER_SIDE;
   } else if (!strcmp(cmd, "quit")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
     AtomicStore(PBlock.quit, 1);
   } else if (!strcmp(cmd, "go")) {
     PBlock.level_moves = 1;
     PBlock.level_time = 99999;
     int depth = ReadInt(a1);
-    PBlock.max_depth = (int8_t)(depth >= 0 && depth <= 65 ? depth : 66);
+    PBlock.max_depth = (int8_t)(depth >= 0 && depth < MAX_DEPTH ? depth : MAX_DEPTH);
     ClearForAnalysis();
     PBlock.search_request = SEARCH_ANALYSE;
   } else if (!strcmp(cmd, "an")) {
     PBlock.level_moves = 1;
-    PBlock.max_depth = 66;
+    PBlock.max_depth = MAX_DEPTH;
     PBlock.level_time = 99999;
     AtomicStore(PBlock.noise, 0.0);
-    computer = 2;
+    computer = NEITHER_SIDE;
     PBlock.search_request = SEARCH_ANALYSE;
     ClearForAnalysis();
   } else if (!strcmp(cmd, ".")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
   } else if (!strcmp(cmd, "mv")) {
     computer = MainPosition()->stm;
     PBlock.search_request = SEARCH_THINK;
@@ -232,7 +201,7 @@ void ConsoleCommand(char *line) {
     Level(a1, a2, a3);
   } else if (!strcmp(cmd, "depth") || !strcmp(cmd, "sd")) {
     int depth = ReadInt(a1);
-    PBlock.max_depth = (int8_t)(depth > 66 ? 66 : depth < 0 ? 0 : depth);
+    PBlock.max_depth = (int8_t)(depth > MAX_DEPTH ? MAX_DEPTH : depth < 0 ? 0 : depth);
   } else if (!strcmp(cmd, "time")) {
     if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(a1);
   } else if (!strcmp(cmd, "ponder")) {
@@ -252,7 +221,7 @@ void ConsoleCommand(char *line) {
     ShowEvalInfo();
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
   } else if (!strcmp(cmd, "trace")) {
-    PBlock.trace = (int16_t)ReadInt(a1);
+    SetMoveTrace(ReadInt(a1));
   } else if (!strcmp(cmd, "lmr")) {
     PrintLMRTables();
   } else if (!strcmp(cmd, "debug")) {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 #include "frontend/frontend.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 // White pieces by type, black pieces by type (the black pawn is 'o' so it
 // stands out from the empty-square marks); empty squares alternate + and -.

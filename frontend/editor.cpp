@@ -2,7 +2,7 @@
 // board, which becomes the game position through the FEN reader.
 #include <cstring>
 #include "frontend/frontend.h"
-#include "search/search.h"
+#include "search/records.h"
 
 // One "w ..." or "b ..." line: each word after the colour is a piece
 // letter and a square (Pa2); any letter other than a piece's empties the

@@ -1,76 +1,20 @@
-// Front end: the program-control record, start-up, input and output, the
-// command languages, move notation and the board display.
+// Front end: start-up, input and output, the command languages, the game
+// session, move notation and the board display.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include "board/board.h"
-#include "eval/eval.h"
+#include "frontend/control.h"
 
-enum { PROTOCOL_CONSOLE = 0, PROTOCOL_UCI = 2 };
-enum { SEARCH_NONE = 0, SEARCH_THINK = 1, SEARCH_PONDER = 2, SEARCH_ANALYSE = 3 };
-
-// The one control record every subsystem shares. Fields that cross threads
-// without a lock (stop_search, quit, search_mode) are accessed through
-// AtomicLoad/AtomicStore.
-struct PROGRAM_BLOCK {
-  int8_t num_threads;
-  uint8_t quit;
-  int8_t best_depth;
-  int16_t best_score;
-  uint8_t stop_search;     // 0 runs; 1 normal end, 2 command, 3 no legal move, 99 pool ends
-  int8_t max_depth;
-  int64_t node_limit;
-  uint8_t level_moves;
-  double level_time;
-  double increment;
-  double clock[2];
-  int16_t moves_to_go;
-  double elapsed;
-  double comm_overhead;
-  uint8_t search_mode;
-  uint8_t search_request;
-  uint8_t own_book;
-  int16_t book_random;
-  uint8_t hash_use;
-  int16_t ponder;
-  int16_t hash_mb;
-  double hash_fill;
-  double noise;
-  int16_t logging;
-  int16_t trace;
-  int16_t debug;
-  int16_t multipv;
-  MOVE pv[70];
-  char epd_file[140];
-  char match_file[140];
-  char book_file[140];
-  int16_t protocol;
-  // Published search results.
-  int8_t last_depth;
-  int16_t depth_score[70];
-  MOVE depth_move[70];
-  int8_t change_depth;
-  int8_t easy_move;
-  int16_t draw_score[2];       // score of a draw for each colour
-  double target_time;          // seconds the current search aims to use
-  uint16_t hash_age;           // game ply of the current search, stamped into slots
-  EVAL_BREAKDOWN breakdown;    // written by root evaluations, shown by "ev"
-  // A UCI "go infinite" is answered only after "stop": the request flag
-  // comes with the go line, the hold with the search it started.
-  uint8_t infinite_request;
-  uint8_t hold_report;
-};
-
-extern PROGRAM_BLOCK PBlock;
 extern FILE *fdlog;
 extern const char logfile[];
 extern const char version[];
 extern int uci_extra;
 extern int selfplay;
-extern int computer;
+extern int computer;  // the colour the program plays, or NEITHER_SIDE
 extern double start;
 extern int wTimerRes;
-// The depth limit of the "-d" switch (66 without it): a UCI go without a
+// The depth limit of the "-d" switch (MAX_DEPTH without it): a UCI go without a
 // depth word searches to it.
 extern int8_t depth_setting;
 
@@ -110,9 +54,16 @@ const char *WaitingInputLine(int *ended);
 // Command languages.
 void UciCommand(char *line);
 void ConsoleCommand(char *line);
+// The board, or the evaluation breakdown when debug is set.
+void ShowPosition();
+
+// Game session.
 // Sets the game position up from text; a refusal is reported in the
 // current language and leaves the position as it was.
 int SetGamePosition(const char *text);
+// Plays a game move on the main position when the undo stack has room for
+// it and the deepest search; otherwise says so and returns 0.
+int PlayGameMove(MOVE m);
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait();
 // Starts the requested search: the clock, InitSearch, the busy flags.
@@ -123,11 +74,6 @@ void CompleteSearch();
 // Set by an analysis command that arrives while a search runs: the table
 // is emptied when the next search starts.
 extern int clear_before_search;
-// Plays a game move on the main position when the undo stack has room for
-// it and the deepest search; otherwise says so and returns 0.
-int PlayGameMove(MOVE m);
-// The board, or the evaluation breakdown when debug is set.
-void ShowPosition();
 // Whether m is one of the legal moves of the position.
 int IsLegalMoveOf(POSITION *p, MOVE m);
 

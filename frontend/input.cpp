@@ -124,7 +124,7 @@ void UserInput() {
   if (!TakeLine(&command)) {
     if (input_ended) {
       // The interface has gone: stop and end as after "quit".
-      AtomicStore(PBlock.stop_search, 2);
+      AtomicStore(PBlock.stop_search, STOP_COMMAND);
       AtomicStore(PBlock.quit, 1);
     }
     return;

@@ -7,7 +7,10 @@
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 #include "tools/tools.h"
 
 static void OpenLog() {

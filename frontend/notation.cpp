@@ -4,7 +4,7 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
 
 char *MoveToStrNonNull(MOVE m, char *buffer) {
   char *o = buffer;

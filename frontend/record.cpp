@@ -5,7 +5,7 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
 
 static POSITION *Game() { return &ThreadData[0]->position; }
 

@@ -1,11 +1,15 @@
-// Starting a search on the search threads and reporting it when they are
-// all idle again.
+// The game session: setting up the game position and playing moves on it,
+// starting a search on the search threads, stopping it, and reporting it
+// when they are all idle again.
 #include <cstdio>
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 // Whether the game position gets a search. Past the fifty-move point a
 // draw may be claimed, but the game need not end: an interface that plays
@@ -14,6 +18,44 @@
 // leaves the claim to its operator.
 static bool SearchesGamePosition() {
   return ThreadData[0]->position.fifty <= 100 || PBlock.protocol == PROTOCOL_UCI;
+}
+
+// Set by an analysis command that arrives while a search runs: the table
+// is emptied when the next search starts.
+int clear_before_search = 0;
+
+// Asks a running search to end and waits until every search thread is idle.
+void StopSearchAndWait() {
+  AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  for (;;) {
+    bool busy = false;
+    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
+      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
+    if (!busy) return;
+    SleepMs(1);
+  }
+}
+
+int PlayGameMove(MOVE m) {
+  POSITION *p = &ThreadData[0]->position;
+  if (p->undo_count >= MAX_GAME_MOVES) {
+    ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
+                 (int)MAX_GAME_MOVES);
+    return 0;
+  }
+  MakeMove(p, m);
+  // Game moves are not search plies: the ply records stay at the root.
+  p->ply = 1;
+  // A new move drops the line that was taken back.
+  p->undo[p->undo_count].move = 0;
+  return 1;
+}
+
+int SetGamePosition(const char *text) {
+  if (SetPosition(&ThreadData[0]->position, text)) return 1;
+  if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
+  else ShowMessageF("position refused: %s", SetupError());
+  return 0;
 }
 
 void StartSearch() {
@@ -39,11 +81,11 @@ void StartSearch() {
     if (PBlock.pv[1]) {
       ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");
       AtomicStore(PBlock.best_score, 0);
-      AtomicStore(PBlock.stop_search, 1);
+      AtomicStore(PBlock.stop_search, STOP_NORMAL);
     }
   }
   if (SearchesGamePosition() && !PBlock.pv[1])
-    for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
+    for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, THREAD_SEARCH);
 }
 
 // The first legal move of the game position, 0 when it has none.
@@ -72,12 +114,13 @@ static void Report() {
       ShowMessageF("bestmove %s", MoveToStr(PBlock.pv[1], text));
   } else {
     CheckTTable();
-    double elapsed = PBlock.elapsed, nodes = (double)sstats[0];
+    double elapsed = PBlock.elapsed, nodes = (double)sstats[SUM_NODES];
     ShowMessageF("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", MoveToStr(PBlock.pv[1], text),
                  elapsed, PBlock.best_score, nodes, nodes / (elapsed + 0.001) / 1000, EffectiveBranchingFactor());
     ShowMessageF("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%", 100 * PBlock.hash_fill,
-                 100.0 * (double)sstats[4] / (double)(sstats[3] + 1), 100.0 * (double)sstats[6] / (double)(sstats[5] + 1),
-                 100.0 * (double)sstats[2] / (double)(sstats[1] + 1));
+                 100.0 * (double)sstats[SUM_OF + STAT_HASH_HITS] / (double)(sstats[SUM_OF + STAT_HASH_PROBES] + 1),
+                 100.0 * (double)sstats[SUM_OF + STAT_PAWN_HITS] / (double)(sstats[SUM_OF + STAT_PAWN_PROBES] + 1),
+                 100.0 * (double)sstats[SUM_OF + STAT_EVAL_HITS] / (double)(sstats[SUM_OF + STAT_EVAL_PROBES] + 1));
     ShowMessage("");
   }
 }

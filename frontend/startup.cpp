@@ -1,10 +1,13 @@
 // The control record, its defaults and the command-line switches.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 SPINLOCK spinlock1, spinlock2;
 
@@ -14,16 +17,16 @@ const char logfile[] = "vorn.log";
 const char version[] = "Vorn 2.6";
 int uci_extra = 0;
 int selfplay = 0;
-int computer = 2;
+int computer = NEITHER_SIDE;
 double start = 0;
 int wTimerRes = 0;
-int8_t depth_setting = 66;
+int8_t depth_setting = MAX_DEPTH;
 void SetDefaults() {
   PBlock.num_threads = 1;
   PBlock.quit = 0;
-  PBlock.stop_search = 0;
-  PBlock.max_depth = 66;
-  depth_setting = 66;
+  PBlock.stop_search = STOP_NONE;
+  PBlock.max_depth = MAX_DEPTH;
+  depth_setting = MAX_DEPTH;
   PBlock.node_limit = 0;
   PBlock.level_moves = 1;
   PBlock.level_time = 5.0;
@@ -51,7 +54,6 @@ void SetDefaults() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
-static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 static void CopyName(char *to, const char *from) {
   strncpy(to, from, 139);
@@ -71,12 +73,12 @@ void ReadSwitches(int argc, char **argv) {
     if (!strcmp(arg, "-uci")) PBlock.protocol = PROTOCOL_UCI;
     else if (!strcmp(arg, "-c")) PBlock.protocol = PROTOCOL_CONSOLE;
     else if (!strcmp(arg, "-nolog")) PBlock.logging = 0;
-    else if (!strcmp(arg, "-quiet")) { PBlock.noise = 9999; PBlock.logging = 0; }
+    else if (!strcmp(arg, "-quiet")) { PBlock.noise = NOISE_SILENT; PBlock.logging = 0; }
     else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
-      PBlock.max_depth = (int8_t)Clamp(ReadInt(value), 0, 66);
+      PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(value), 0, MAX_DEPTH);
       depth_setting = PBlock.max_depth;
       PBlock.level_moves = 1;
       PBlock.level_time = 10000;
@@ -85,8 +87,8 @@ void ReadSwitches(int argc, char **argv) {
       PBlock.level_moves = 1;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
-    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), 0, 8192); i++; }
-    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)Clamp(ReadInt(value), 1, MAX_THREADS); i++; }
+    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192); i++; }
+    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS); i++; }
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }

@@ -1,12 +1,14 @@
 // The UCI language: identification and options, positions and move
 // lists, search requests with their limits, ponderhit, stop and quit.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
-static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // ------------------------------------------------------------ options
 
@@ -25,14 +27,14 @@ struct UCI_OPTION {
 
 static void SetHash(const UCI_OPTION &o, const char *value) {
   StopSearchAndWait();
-  PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), o.low, o.high);
+  PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
   if (InitTTable() != 0) exit(-1);
   ResumeHashUse();
   ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
 }
 
 static void SetThreads(const UCI_OPTION &o, const char *value) {
-  int count = Clamp(ReadInt(value), o.low, o.high);
+  int count = std::clamp<int>(ReadInt(value), o.low, o.high);
   if (count != PBlock.num_threads) {
     KillThreadPool(PBlock.num_threads);
     PBlock.num_threads = (int8_t)count;
@@ -44,7 +46,7 @@ static void SetThreads(const UCI_OPTION &o, const char *value) {
 static void SetPonder(const UCI_OPTION &, const char *value) { PBlock.ponder = !strcmp(value, "true"); }
 
 static void SetMultiPV(const UCI_OPTION &o, const char *value) {
-  PBlock.multipv = (int16_t)Clamp(ReadInt(value), o.low, o.high);
+  PBlock.multipv = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
   ShowMessageF("info string MultiPV set to %d", PBlock.multipv);
 }
 
@@ -59,7 +61,7 @@ static void ClearHash(const UCI_OPTION &, const char *) {
 
 // Milliseconds the interface loses per move, kept in seconds.
 static void SetOverhead(const UCI_OPTION &o, const char *value) {
-  int ms = Clamp(ReadInt(value), o.low, o.high);
+  int ms = std::clamp<int>(ReadInt(value), o.low, o.high);
   PBlock.comm_overhead = ms / 1000.0;
   ShowMessageF("info string Communication Overhead set to %d", ms);
 }
@@ -211,12 +213,12 @@ static void ReadLimits(const char *rest) {
   if ((v = LimitValue(rest, "binc")) && stm == BLACK) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "movestogo"))) {
     PBlock.level_moves = 40;
-    PBlock.moves_to_go = (int16_t)Clamp(ReadInt(v), 0, 10000);
-    PBlock.max_depth = 66;
+    PBlock.moves_to_go = (int16_t)std::clamp<int>(ReadInt(v), 0, 10000);
+    PBlock.max_depth = MAX_DEPTH;
     PBlock.node_limit = 0;
   }
   if ((v = LimitValue(rest, "depth"))) {
-    PBlock.max_depth = (int8_t)Clamp(ReadInt(v), 0, 66);
+    PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(v), 0, MAX_DEPTH);
     PBlock.level_moves = 1;
     PBlock.level_time = 600;
   }
@@ -234,7 +236,7 @@ static void ReadLimits(const char *rest) {
   if (strstr(rest, "infinite")) {
     PBlock.level_moves = 1;
     PBlock.increment = 0;
-    PBlock.max_depth = 66;
+    PBlock.max_depth = MAX_DEPTH;
     PBlock.level_time = 10000000;
     PBlock.node_limit = 0;
   }
@@ -265,7 +267,7 @@ void UciCommand(char *line) {
   }
   if (!strcmp(command, "position")) Position(rest);
   if (!strcmp(command, "go")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
     // A ponder or infinite search still running is reported before the new
     // one starts.
     if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
@@ -282,13 +284,13 @@ void UciCommand(char *line) {
   if (!strcmp(command, "ponderhit") && AtomicLoad(PBlock.search_mode) == SEARCH_PONDER)
     AtomicStore(PBlock.search_mode, SEARCH_THINK);
   if (!strcmp(command, "stop")) {
-    AtomicStore(PBlock.stop_search, 1);
+    AtomicStore(PBlock.stop_search, STOP_NORMAL);
     PBlock.hold_report = 0;
-    computer = 2;
+    computer = NEITHER_SIDE;
     AtomicStore(PBlock.search_mode, SEARCH_THINK);
   }
   if (!strcmp(command, "quit")) {
-    AtomicStore(PBlock.stop_search, 2);
+    AtomicStore(PBlock.stop_search, STOP_COMMAND);
     AtomicStore(PBlock.quit, 1);
   }
   ReadLimits(rest);

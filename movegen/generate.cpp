@@ -2,10 +2,8 @@
 // the engine's behaviour: targets ascend, pieces of one type follow their
 // list order.
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/records.h"
 
-static const BITBOARD FILE_A = 0x0101010101010101ull;
-static const BITBOARD FILE_H = FILE_A << 7;
 
 static inline MOVE_ENTRY *AddMove(const POSITION *p, int from, int to, MOVE_ENTRY *list) {
   list->move = (MOVE)((from << 8) | to);
@@ -97,7 +95,7 @@ MOVE_ENTRY *GenerateNonCaptures(const POSITION *p, int colour, MOVE_ENTRY *list)
   int dir = pawn_dir[colour];
   const uint8_t *sq;
   for (sq = p->plist[colour][PAWN]; *sq != NO_SQ; sq++) {
-    int from = *sq, rank = (from ^ flip_sq[colour]) >> 3;
+    int from = *sq, rank = RelativeRank(from, colour);
     if (rank == 6 || p->board[from + dir]) continue;
     list = AddMove(p, from, from + dir, list);
     if (rank == 1 && !p->board[from + 2 * dir]) list = AddMove(p, from, from + 2 * dir, list);

@@ -2,7 +2,8 @@
 // captures, then quiet moves by killers, refutations and history), the
 // root's plain selection, and the tables the search updates.
 #include "movegen/movegen.h"
-#include "search/search.h"
+#include "search/ordering.h"
+#include "search/records.h"
 
 // Ordering value of a captured piece by code: every capture of a piece
 // scores at least 204, above all quiet moves.

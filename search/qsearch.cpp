@@ -1,16 +1,19 @@
 // The quiescence search: stand pat, captures and queen promotions, and at
 // the first level quiet checks. Every move played goes back through Search,
 // which keeps the node bookkeeping in one place.
+#include <algorithm>
 #include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/records.h"
 #include "search/search.h"
 
 // Quiet moves that give check directly, for the side to move; appended at
 // list, returns the new end.
 static MOVE_ENTRY *GenerateQuietChecks(const POSITION *p, MOVE_ENTRY *list) {
-  int c = p->stm, e = c ^ 1, k = KingSq(p, e);
+  int side = p->stm, enemy = side ^ 1, king = KingSq(p, enemy);
   BITBOARD occupied = Occupied(p), empty = ~occupied;
-  BITBOARD diagonal = (p->mtl_sig[c] & 0xF0F00) ? GenAttacksB(k, occupied) & empty : 0;
-  BITBOARD straight = (p->mtl_sig[c] & 0xFF000) ? GenAttacksR(k, occupied) & empty : 0;
+  BITBOARD diagonal = (p->mtl_sig[side] & 0xF0F00) ? GenAttacksB(king, occupied) & empty : 0;
+  BITBOARD straight = (p->mtl_sig[side] & 0xFF000) ? GenAttacksR(king, occupied) & empty : 0;
   auto add = [&](int from, int to) {
     list->move = (MOVE)((from << 8) | to);
     list->piece = p->board[from];
@@ -19,25 +22,25 @@ static MOVE_ENTRY *GenerateQuietChecks(const POSITION *p, MOVE_ENTRY *list) {
   };
 
   // Pawns one step behind a square from which a pawn attacks the king.
-  BITBOARD targets = empty & BB_PawnRays[e][k];
-  BITBOARD pawns = c == WHITE ? (targets >> 8) & p->bb[c][PAWN] : (targets << 8) & p->bb[c][PAWN];
+  BITBOARD targets = empty & BB_PawnRays[enemy][king];
+  BITBOARD pawns = side == WHITE ? (targets >> 8) & p->bb[side][PAWN] : (targets << 8) & p->bb[side][PAWN];
   while (pawns) {
     int from = PopLSB(&pawns);
-    add(from, from + pawn_dir[c]);
+    add(from, from + pawn_dir[side]);
   }
-  for (const uint8_t *sq = p->plist[c][KNIGHT]; *sq != NO_SQ; sq++) {
-    BITBOARD to = empty & BB_KnightRays[k] & BB_KnightRays[*sq];
+  for (const uint8_t *sq = p->plist[side][KNIGHT]; *sq != NO_SQ; sq++) {
+    BITBOARD to = empty & BB_KnightRays[king] & BB_KnightRays[*sq];
     while (to) add(*sq, PopLSB(&to));
   }
   auto sliders = [&](int type, BITBOARD squares) {
-    for (const uint8_t *sq = p->plist[c][type]; *sq != NO_SQ; sq++) {
+    for (const uint8_t *sq = p->plist[side][type]; *sq != NO_SQ; sq++) {
       BITBOARD rays = 0;
       if (type == BISHOP || type == QUEEN) rays |= BB_BishopRays[*sq];
       if (type == ROOK || type == QUEEN) rays |= BB_RookRays[*sq];
-      BITBOARD to = squares & rays;
-      while (to) {
-        int t = PopLSB(&to);
-        if (!(BB_Between[*sq][t] & occupied)) add(*sq, t);
+      BITBOARD targets = squares & rays;
+      while (targets) {
+        int to = PopLSB(&targets);
+        if (!(BB_Between[*sq][to] & occupied)) add(*sq, to);
       }
     }
   };
@@ -67,7 +70,7 @@ static int WorthSearching(POSITION *p, int side, const MOVE_ENTRY *e, int checks
     if (victim_type >= KNIGHT && npv[victim_type] == p->mtl_npv[opp]) return 1;
   }
   if (checks == 1) return PassesExchange(p, side, e);
-  if (PieceType(e->piece) == PAWN && ((MoveTo(e->move) ^ flip_sq[side]) >> 3) >= 6) return PassesExchange(p, side, e);
+  if (PieceType(e->piece) == PAWN && RelativeRank(MoveTo(e->move), side) >= 6) return PassesExchange(p, side, e);
   if (stand + piece_value[PieceType(e->victim)] + 150 > best) return PassesExchange(p, side, e);
   return 0;
 }
@@ -76,11 +79,11 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
   PLY_RECORD *rec = &p->ply_stack[ply];
   int stand = rec->eval;
   if (stand >= beta) return stand;
-  int best = alpha > stand ? alpha : stand;
+  int best = std::max(alpha, stand);
 
-  if (depth <= -5 && node_type != 1) {
+  if (depth <= -5 && node_type != NODE_PV) {
     int gain = swapoff1(p, side, NO_SQ, MoveTo(p->last_move), Occupied(p));
-    return best > stand + gain ? best : stand + gain;
+    return std::max(best, stand + gain);
   }
 
   MOVE child_pv[MAX_PLY];

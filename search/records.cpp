@@ -4,7 +4,7 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
 
 THREAD_BLOCK *ThreadData[MAX_THREADS + 1];
 uint64_t sstats[7];

@@ -3,12 +3,15 @@
 #include <string>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE *pv) {
   SpinLock(&spinlock2);
   Collect();
-  double nodes = (double)sstats[0], elapsed = AtomicLoad(PBlock.elapsed);
+  double nodes = (double)sstats[SUM_NODES], elapsed = AtomicLoad(PBlock.elapsed);
   double nps = elapsed > 0.001 ? nodes / elapsed : 0;
   char mark = pv_index < 0 ? ' ' : '.';
   char text[16];
@@ -16,7 +19,7 @@ void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE 
   char head[200];
   if (PBlock.protocol == PROTOCOL_UCI) {
     std::string moves;
-    for (int i = 1; i <= 66 && i < MAX_PLY && pv[i]; i++) {
+    for (int i = 1; i <= MAX_GEN_PLY && i < MAX_PLY && pv[i]; i++) {
       if (i > 1) moves += ' ';
       moves += MoveToStr(pv[i], text);
     }
@@ -47,16 +50,16 @@ void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE 
 
 void DisplaySearchInfo(int thread, int pv_index, int depth, int score, const MOVE *pv) {
   bool due = AtomicLoad(PBlock.stop_search) || AtomicLoad(PBlock.elapsed) >= AtomicLoad(PBlock.noise);
-  if (!due || PBlock.noise == 9999 || depth == 0 || !pv[1]) return;
+  if (!due || PBlock.noise == NOISE_SILENT || depth == 0 || !pv[1]) return;
   PrintSearchLine(thread, pv_index, depth, score, pv);
 }
 
 // Lines before a root move once a search has run 3.5 seconds: the table
 // fill before the first move, and the move being searched.
-void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *e, int number) {
+void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *entry, int number) {
   SpinLock(&spinlock2);
   Collect();
-  double nodes = (double)sstats[0], elapsed = AtomicLoad(PBlock.elapsed);
+  double nodes = (double)sstats[SUM_NODES], elapsed = AtomicLoad(PBlock.elapsed);
   double nps = elapsed > 0.001 ? nodes / elapsed : 0;
   if (number == 0) {
     CheckTTable();
@@ -64,6 +67,7 @@ void PrintProgress(THREAD_BLOCK *block, const MOVE_ENTRY *e, int number) {
                  elapsed * 1000, nodes, nps, PBlock.hash_fill * 1000);
   }
   if (PBlock.multipv == 1 && PBlock.num_threads == 1)
-    ShowMessageF("info currmove %s%s currmovenumber %d", tbl[MoveFrom(e->move)], tbl[MoveTo(e->move)], number + 1);
+    ShowMessageF("info currmove %s%s currmovenumber %d", tbl[MoveFrom(entry->move)], tbl[MoveTo(entry->move)],
+                 number + 1);
   SpinUnlock(&spinlock2);
 }

@@ -1,16 +1,21 @@
 // Iterative deepening and the root search: aspiration on the first move,
 // null windows on the others, publication of new best results, easy
 // moves, multi-PV iterations, and the helpers' skipping and perturbing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "frontend/frontend.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
+#include "search/ordering.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
 
-static inline int Min(int a, int b) { return a < b ? a : b; }
-static inline int Max(int a, int b) { return a > b ? a : b; }
+// Once an aspiration bound passes this far it opens to the root's mate
+// bounds at once: only a mate lies beyond.
+enum { MATE_REACH = 9500 };
 
 // Ordering byte of a root move from the score of its last search: losing
 // mates lowest, then a logarithmic scale around 120, winning mates highest.
@@ -19,12 +24,9 @@ static uint8_t RootOrderScore(int s) {
   if (s < -1000) {
     v = s / 1000 + 12;
   } else if (s <= 1000) {
-    int t = 0;
-    if (s != 0) {
-      double l = 15.0 * std::log((double)std::abs(s));
-      t = (int)(l < 119 ? l : 119);
-    }
-    v = s <= 0 ? 120 - t : 120 + t;
+    int steps = 0;
+    if (s != 0) steps = (int)std::min(15.0 * std::log((double)std::abs(s)), 119.0);
+    v = s <= 0 ? 120 - steps : 120 + steps;
   } else {
     v = s / 1000 - 16;
   }
@@ -33,193 +35,262 @@ static uint8_t RootOrderScore(int s) {
 
 static bool ShowLines() {
   return (AtomicLoad(PBlock.stop_search) || AtomicLoad(PBlock.elapsed) >= AtomicLoad(PBlock.noise)) &&
-         AtomicLoad(PBlock.noise) != 9999;
+         AtomicLoad(PBlock.noise) != NOISE_SILENT;
 }
 
-void NewBestMove(THREAD_BLOCK *T) {
+void NewBestMove(THREAD_BLOCK *block) {
   SpinLock(&spinlock1);
-  int score = T->best_score, depth = T->best_depth;
-  bool accept = (score > 9899 && score >= PBlock.best_score) ||
-                (depth > PBlock.best_depth && PBlock.best_score <= 9898) ||
+  int score = block->best_score, depth = block->best_depth;
+  bool accept = (score > MATE_BOUND && score >= PBlock.best_score) ||
+                (depth > PBlock.best_depth && !IsWinningMate(PBlock.best_score)) ||
                 (depth == PBlock.best_depth && score > PBlock.best_score);
   if (!accept) {
     SpinUnlock(&spinlock1);
     return;
   }
-  if (T->pv[1] != PBlock.pv[1]) AtomicStore(PBlock.change_depth, depth);
+  if (block->pv[1] != PBlock.pv[1]) AtomicStore(PBlock.change_depth, depth);
   AtomicStore(PBlock.best_score, score);
   AtomicStore(PBlock.best_depth, depth);
-  for (int i = 0; i < MAX_PLY; i++) AtomicStore(PBlock.pv[i], T->pv[i]);
+  for (int i = 0; i < MAX_PLY; i++) AtomicStore(PBlock.pv[i], block->pv[i]);
   PBlock.depth_score[depth] = (int16_t)score;
-  PBlock.depth_move[depth] = T->pv[1];
+  PBlock.depth_move[depth] = block->pv[1];
   SpinUnlock(&spinlock1);
-  if (depth > 1 && PBlock.multipv == 1 && ShowLines() && T->pv[1]) PrintSearchLine(T->index, -1, depth, score, T->pv);
+  if (depth > 1 && PBlock.multipv == 1 && ShowLines() && block->pv[1])
+    PrintSearchLine(block->index, -1, depth, score, block->pv);
 }
 
 double EffectiveBranchingFactor() {
-  int d = PBlock.last_depth;
+  int depth = PBlock.last_depth;
   THREAD_BLOCK *block = ThreadData[1];
-  if (d < 6 || !block) return 2.0;
-  double a = (double)block->iter_nodes[d], b = (double)block->iter_nodes[d - 4];
-  if (a == 0 || b == 0) return 2.0;
-  return std::pow(a / b, 0.25);
+  if (depth < 6 || !block) return 2.0;
+  double later = (double)block->iter_nodes[depth], earlier = (double)block->iter_nodes[depth - 4];
+  if (later == 0 || earlier == 0) return 2.0;
+  return std::pow(later / earlier, 0.25);
 }
 
 // Whether a root move is quiet enough to reduce late in the list.
-static bool QuietRootMove(POSITION *P, int c, const MOVE_ENTRY *e) {
+static bool QuietRootMove(POSITION *p, int side, const MOVE_ENTRY *e) {
   int to = MoveTo(e->move);
   if (e->victim) return false;
-  if (PieceType(e->piece) == PAWN && to == P->ep_sq) return false;
-  if (MoveGivesCheck(P, c, e)) return false;
+  if (PieceType(e->piece) == PAWN && to == p->ep_sq) return false;
+  if (MoveGivesCheck(p, side, e)) return false;
   if (PieceType(e->piece) == PAWN) {
-    int rank = (to ^ flip_sq[c]) >> 3;
+    int rank = RelativeRank(to, side);
     if (rank >= 6) return false;
-    if ((rank == 4 || rank == 5) && !(BB_PawnSpan[c][to] & P->bb[c ^ 1][PAWN])) return false;
+    if ((rank == 4 || rank == 5) && !(BB_PawnSpan[side][to] & p->bb[side ^ 1][PAWN])) return false;
   }
-  return !MoveIsThreat(P, e);
+  return !MoveIsThreat(p, e);
 }
 
-void SearchRoot(THREAD_BLOCK *block, int d, int i) {
-  POSITION *P = &block->position;
-  int c = P->stm, opp = c ^ 1, t = block->index;
+// ---------------------------------------------------------------- root search
+// What the steps of one root search share.
+struct ROOT_SEARCH {
+  THREAD_BLOCK *block;
+  POSITION *p;
+  int side, depth, pv_index, t;  // t: the thread's index
+  int prior;                     // the best score before this search: the window's centre
+  int delta;                     // half the aspiration window; doubles at every failure
+  bool show;                     // lines for failed windows may be shown
+};
+
+// A bound found while a window fails is published at once as the thread's
+// result, and may be shown.
+static void PublishBound(const ROOT_SEARCH *r, MOVE m, int score, bool show) {
+  THREAD_BLOCK *block = r->block;
+  AtomicStore(block->best_score, score);
+  AtomicStore(block->pv[1], m);
+  block->pv[2] = 0;
+  if (show && r->show && ShowLines()) PrintSearchLine(r->t, -1, r->depth, score, block->pv);
+}
+
+// The first move: an aspiration window around the prior score, widened on
+// the side that fails until the score falls inside. A bound already at its
+// cap (a mate score) is exact: widening it again would search the same
+// window for ever.
+static int AspirationSearch(ROOT_SEARCH *r, MOVE m, MOVE *child_pv) {
+  POSITION *p = r->p;
+  int opp = r->side ^ 1, depth = r->depth;
+  int lo = std::max(r->prior - r->delta, (int)ROOT_LOWEST), hi = std::min(r->prior + r->delta, (int)ROOT_HIGHEST);
+  int s = -Search(p, opp, 2, depth - 1, -hi, -lo, NODE_PV, child_pv);
+  while (((s <= lo && lo > ROOT_LOWEST) || (s >= hi && hi < ROOT_HIGHEST)) && !AtomicLoad(PBlock.stop_search)) {
+    PublishBound(r, m, s, true);
+    if (s <= lo) lo -= 2 * r->delta;
+    r->delta *= 2;
+    if (s >= hi) hi += r->delta;
+    if (lo < -MATE_REACH) lo = ROOT_LOWEST;
+    if (hi >= MATE_REACH) hi = ROOT_HIGHEST;
+    s = -Search(p, opp, 2, depth - 1, -hi, -lo, NODE_PV, child_pv);
+  }
+  return s;
+}
+
+// Every later move: a null window above the best score so far (possibly
+// reduced); a move that beats it is searched again to full depth with an
+// upper bound that grows in steps until it holds. A move that does not
+// beat it scores ROOT_FAILED_LOW less its number in the list.
+static int NullWindowSearch(ROOT_SEARCH *r, MOVE m, int best, int reduction, int number, MOVE *child_pv) {
+  POSITION *p = r->p;
+  int opp = r->side ^ 1, depth = r->depth;
+  int base = std::max(best, (int)AtomicLoad(PBlock.best_score)), bound = std::min(base + 1, (int)ROOT_HIGHEST);
+  int s = -Search(p, opp, 2, depth - reduction - 1, -bound, -best, NODE_CUT, child_pv);
+  int step = 0;
+  while (s >= bound && bound < ROOT_HIGHEST && !AtomicLoad(PBlock.stop_search)) {
+    PublishBound(r, m, s, step > 20);
+    step = step <= 24 ? 25 : 2 * step;
+    bound += step;
+    if (bound >= MATE_REACH - 1) bound = ROOT_HIGHEST;
+    s = -Search(p, opp, 2, depth - 1, -bound, -best, NODE_PV, child_pv);
+  }
+  if (s <= best) s = ROOT_FAILED_LOW - number;
+  return s;
+}
+
+// A late quiet move of a deep first-PV search, with the best score still
+// inside the first window, is reduced by a ply.
+static int RootReduction(const ROOT_SEARCH *r, const MOVE_ENTRY *e, int best, int number, int in_check) {
+  POSITION *p = r->p;
+  if (r->depth > 7 && r->pv_index == 0 && number >= 6 && best >= std::max(r->prior - r->delta, (int)ROOT_LOWEST) &&
+      !in_check && p->mtl_npv[r->side] > 0 && QuietRootMove(p, r->side, e))
+    return 1;
+  return 0;
+}
+
+// Searches one root move and returns its score, the child's line in
+// child_pv; the thread's published result is put back as it was before.
+static int SearchRootMove(ROOT_SEARCH *r, MOVE_ENTRY *e, int best, int number, int in_check, MOVE *child_pv) {
+  THREAD_BLOCK *block = r->block;
+  POSITION *p = r->p;
   PLY_RECORD *root = &block->plies[1];
-  root->node_type = 1;
+  MOVE saved_pv[MAX_PLY];
+  memcpy(saved_pv, block->pv, sizeof saved_pv);
+  int saved_score = block->best_score;
+  block->root_state = ROOT_SEARCHING;
+  root->cursor = e;
+  root->moves_searched = (int16_t)number;
+  if (r->t == 1 && r->pv_index == 0 && PBlock.protocol == PROTOCOL_UCI && AtomicLoad(PBlock.elapsed) > 3.5)
+    PrintProgress(block, e, number);
+
+  e->score = 0;
+  e->flags = 0;
+  int reduction = RootReduction(r, e, best, number, in_check);
+  MOVE m = e->move;
+  MakeMove(p, m);
+  int s;
+  child_pv[2] = 0;
+  if (r->depth == 1 && PBlock.max_depth >= 2) s = -Search(p, r->side ^ 1, 2, 0, -MATE, MATE, NODE_PV, child_pv);
+  else if (number == 0) s = AspirationSearch(r, m, child_pv);
+  else s = NullWindowSearch(r, m, best, reduction, number, child_pv);
+  UnmakeMove(p);
+  block->root_state = ROOT_SEARCHING;
+  for (int k = 0; k < MAX_PLY; k++) AtomicStore(block->pv[k], saved_pv[k]);
+  AtomicStore(block->best_score, saved_score);
+  return s;
+}
+
+// A move better than the best so far becomes the thread's result (and the
+// program's, on the main thread's first line) and moves to the front of
+// its part of the list.
+static void NewRootBest(const ROOT_SEARCH *r, MOVE_ENTRY *e, int score, const MOVE *child_pv) {
+  THREAD_BLOCK *block = r->block;
+  PLY_RECORD *root = &block->plies[1];
+  int depth = r->depth, pv_index = r->pv_index;
+  AtomicStore(block->best_score, score);
+  if (pv_index == 0) block->iter_score[depth] = (int16_t)score;
+  AtomicStore(block->pv[1], e->move);
+  AtomicStore(block->best_depth, depth);
+  int k = 2;
+  for (; k < MAX_PLY - 1 && child_pv[k]; k++) block->pv[k] = child_pv[k];
+  block->pv[k] = 0;
+  if (pv_index == 0 && r->t == 1) NewBestMove(block);
+  MOVE_ENTRY moved = *e;
+  for (MOVE_ENTRY *x = e; x > root->list + pv_index; x--) x[0] = x[-1];
+  root->list[pv_index] = moved;
+}
+
+// Easy move: a single legal move, or a best move far above the static
+// score that wins material and that no other move comes near.
+static void CheckEasyMove(const ROOT_SEARCH *r, int best, int searched) {
+  if (r->t != 1 || r->pv_index != 0 || r->depth <= 6) return;
+  if (searched == 1) {
+    AtomicStore(PBlock.easy_move, 1);
+    return;
+  }
+  PLY_RECORD *root = &r->block->plies[1];
+  if (best <= root->eval + 225 || r->depth <= 11 || AtomicLoad(PBlock.change_depth) >= 4) return;
+  POSITION *p = r->p;
+  int side = r->side;
+  MOVE first = root->list[0].move;
+  if (swapoff1(p, side, MoveFrom(first), MoveTo(first), Occupied(p)) <= 89) return;
+  MOVE scratch[MAX_PLY];
+  for (MOVE_ENTRY *e = root->list + 1; e->move != END_OF_LIST; e++) {
+    PickNextMove(e);
+    if (!MoveIsLegalInline(p, side, e->move)) continue;
+    root->cursor = e;
+    MakeMove(p, e->move);
+    int s = -Search(p, side ^ 1, 2, 0, -(best - 200) - 1, -(best - 200), NODE_NONE, scratch);
+    UnmakeMove(p);
+    if (s > best - 200) return;
+  }
+  AtomicStore(PBlock.easy_move, 2);
+}
+
+void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
+  POSITION *p = &block->position;
+  ROOT_SEARCH r;
+  r.block = block;
+  r.p = p;
+  r.side = p->stm;
+  r.depth = depth;
+  r.pv_index = pv_index;
+  r.t = block->index;
+  PLY_RECORD *root = &block->plies[1];
+  root->node_type = NODE_PV;
   root->in_iid = 0;
   root->ext = 0;
   root->reduction = 0;
-  root->depth = (int16_t)d;
-  root->alpha = -10000;
-  root->beta = 10000;
+  root->depth = (int16_t)depth;
+  root->alpha = -MATE;
+  root->beta = MATE;
   block->ext_count = 0;
 
-  int v = block->best_score;
-  int in_check = SqAtakdInline(P, KingSq(P, c), opp);
-  int best = -10000, n = 0;
-  int delta = Max(4 * (16 - d), 24) + std::abs(v) / 16;
-  bool show = PBlock.multipv < 2 && d > 3 && t == 1;
-  MOVE child_pv[MAX_PLY], saved_pv[MAX_PLY];
+  r.prior = block->best_score;
+  int in_check = SqAtakdInline(p, KingSq(p, r.side), r.side ^ 1);
+  int best = NO_SCORE, number = 0;
+  r.delta = std::max(4 * (16 - depth), 24) + std::abs(r.prior) / 16;
+  r.show = PBlock.multipv < 2 && depth > 3 && r.t == 1;
+  MOVE child_pv[MAX_PLY];
 
-  for (MOVE_ENTRY *e = root->list + i; e->move != END_OF_LIST; e++) {
-    if (t >= 2 && d > 5 && d < AtomicLoad(PBlock.best_depth)) {
-      block->root_state = 99;
+  for (MOVE_ENTRY *e = root->list + pv_index; e->move != END_OF_LIST; e++) {
+    // A helper that the others have overtaken gives the iteration up.
+    if (r.t >= 2 && depth > 5 && depth < AtomicLoad(PBlock.best_depth)) {
+      block->root_state = ROOT_SKIPPED;
       return;
     }
     PickNextMove(e);
-    memcpy(saved_pv, block->pv, sizeof saved_pv);
-    int saved_score = block->best_score;
-    block->root_state = 0;
-    root->cursor = e;
-    root->moves_searched = (int16_t)n;
-    if (t == 1 && i == 0 && PBlock.protocol == PROTOCOL_UCI && AtomicLoad(PBlock.elapsed) > 3.5)
-      PrintProgress(block, e, n);
-
-    e->score = 0;
-    e->flags = 0;
-    int r = 0;
-    if (d > 7 && i == 0 && n >= 6 && best >= Max(v - delta, -9999) && !in_check && P->mtl_npv[c] > 0 &&
-        QuietRootMove(P, c, e))
-      r = 1;
-
-    MOVE m = e->move;
-    MakeMove(P, m);
-    int s;
-    child_pv[2] = 0;
-    if (d == 1 && PBlock.max_depth >= 2) {
-      s = -Search(P, opp, 2, 0, -10000, 10000, 1, child_pv);
-    } else if (n == 0) {
-      int lo = Max(v - delta, -9999), hi = Min(v + delta, 9998);
-      s = -Search(P, opp, 2, d - 1, -hi, -lo, 1, child_pv);
-      // A bound already at its cap (a mate score) is exact: widening it
-      // again would search the same window for ever.
-      while (((s <= lo && lo > -9999) || (s >= hi && hi < 9998)) && !AtomicLoad(PBlock.stop_search)) {
-        AtomicStore(block->best_score, s);
-        AtomicStore(block->pv[1], m);
-        block->pv[2] = 0;
-        if (show && ShowLines()) PrintSearchLine(t, -1, d, s, block->pv);
-        if (s <= lo) lo -= 2 * delta;
-        delta *= 2;
-        if (s >= hi) hi += delta;
-        if (lo < -9500) lo = -9999;
-        if (hi >= 9500) hi = 9998;
-        s = -Search(P, opp, 2, d - 1, -hi, -lo, 1, child_pv);
-      }
-    } else {
-      int a = Max(best, AtomicLoad(PBlock.best_score)), b = Min(a + 1, 9998);
-      s = -Search(P, opp, 2, d - r - 1, -b, -best, 2, child_pv);
-      int step = 0;
-      while (s >= b && b < 9998 && !AtomicLoad(PBlock.stop_search)) {
-        AtomicStore(block->best_score, s);
-        AtomicStore(block->pv[1], m);
-        block->pv[2] = 0;
-        if (step > 20 && show && ShowLines()) PrintSearchLine(t, -1, d, s, block->pv);
-        step = step <= 24 ? 25 : 2 * step;
-        b += step;
-        if (b >= 9499) b = 9998;
-        s = -Search(P, opp, 2, d - 1, -b, -best, 1, child_pv);
-      }
-      if (s <= best) s = -11000 - n;
-    }
-    UnmakeMove(P);
-    block->root_state = 0;
-    for (int k = 0; k < MAX_PLY; k++) AtomicStore(block->pv[k], saved_pv[k]);
-    AtomicStore(block->best_score, saved_score);
+    int s = SearchRootMove(&r, e, best, number, in_check, child_pv);
     if (AtomicLoad(PBlock.stop_search)) return;
-
-    n++;
+    number++;
     e->score = RootOrderScore(s);
     if (s > best) {
-      AtomicStore(block->best_score, s);
-      if (i == 0) block->iter_score[d] = (int16_t)s;
-      AtomicStore(block->pv[1], m);
-      AtomicStore(block->best_depth, d);
-      int k = 2;
-      for (; k < MAX_PLY - 1 && child_pv[k]; k++) block->pv[k] = child_pv[k];
-      block->pv[k] = 0;
-      if (i == 0 && t == 1) NewBestMove(block);
-      // The new best move moves to the front of its part of the list.
-      MOVE_ENTRY moved = *e;
-      for (MOVE_ENTRY *x = e; x > root->list + i; x--) x[0] = x[-1];
-      root->list[i] = moved;
+      NewRootBest(&r, e, s, child_pv);
       best = s;
     }
     if (PBlock.node_limit && block->nodes > (uint64_t)PBlock.node_limit) {
-      AtomicStore(PBlock.stop_search, 1);
+      AtomicStore(PBlock.stop_search, STOP_NORMAL);
       return;
     }
   }
-
-  // Easy move: a single legal move, or a best move far above the static
-  // score that wins material and that no other move comes near.
-  if (t == 1 && i == 0 && d > 6) {
-    if (n == 1) {
-      AtomicStore(PBlock.easy_move, 1);
-    } else if (best > root->eval + 225 && d > 11 && AtomicLoad(PBlock.change_depth) < 4) {
-      MOVE first = root->list[0].move;
-      if (swapoff1(P, c, MoveFrom(first), MoveTo(first), Occupied(P)) > 89) {
-        MOVE scratch[MAX_PLY];
-        for (MOVE_ENTRY *e = root->list + 1; e->move != END_OF_LIST; e++) {
-          PickNextMove(e);
-          if (!MoveIsLegalInline(P, c, e->move)) continue;
-          root->cursor = e;
-          MakeMove(P, e->move);
-          int u = -Search(P, opp, 2, 0, -(best - 200) - 1, -(best - 200), 0, scratch);
-          UnmakeMove(P);
-          if (u > best - 200) return;
-        }
-        AtomicStore(PBlock.easy_move, 2);
-      }
-    }
-  }
+  CheckEasyMove(&r, best, number);
 }
 
-void ThreadSearch(THREAD_BLOCK *block) {
-  POSITION *P = &block->position;
-  int t = block->index, c = P->stm;
-
+// ---------------------------------------------------------------- iterative deepening
+// A new search starts with an empty line, fresh killers and history, and
+// empty refutation tables.
+static void ResetThread(THREAD_BLOCK *block) {
   AtomicStore(block->iter_depth, 0);
-  block->root_state = 0;
-  P->ply = 1;
-  block->plies[0].node_type = 1;
+  block->root_state = ROOT_SEARCHING;
+  block->position.ply = 1;
+  block->plies[0].node_type = NODE_PV;
   for (int k = 0; k < MAX_PLY; k++) AtomicStore(block->pv[k], 0);
   for (auto &rec : block->plies) {
     rec.hash_move = rec.null_killer = rec.check_killer = 0;
@@ -229,94 +300,146 @@ void ThreadSearch(THREAD_BLOCK *block) {
   memset(block->countermove, 0, sizeof block->countermove);
   memset(block->followup, 0, sizeof block->followup);
   ResetPlyLists(block);
+}
 
-  int in_check = SqAtakdInline(P, KingSq(P, c), c ^ 1);
-  int e = Evaluate(block, c, 1, in_check);
-  block->root_eval = (int16_t)e;
-  AtomicStore(block->best_score, e);
-  block->plies[1].eval = (int16_t)e;
-  block->plies[0].eval = (int16_t)-e;
+// The static score of the root is the first result and the centre of the
+// first window.
+static void EvaluateRoot(THREAD_BLOCK *block, int in_check) {
+  int eval = Evaluate(block, block->position.stm, 1, in_check);
+  block->root_eval = (int16_t)eval;
+  AtomicStore(block->best_score, eval);
+  block->plies[1].eval = (int16_t)eval;
+  block->plies[0].eval = (int16_t)-eval;
   block->plies[0].ext = 0;
+}
 
-  if (PBlock.max_depth < 1) {
-    if (t == 1 && !in_check) AtomicStore(block->best_score, Q_Search(P, c, 1, 0, -10000, 10000, 1, block->pv));
-    return;
-  }
-
-  // Root list: the legal moves only.
+// The root list holds the legal moves only, all with the same first
+// ordering score; returns their number.
+static int GenerateRootList(THREAD_BLOCK *block) {
+  POSITION *p = &block->position;
   PLY_RECORD *root = &block->plies[1];
-  GenerateAll(P);
+  GenerateAll(p);
   MOVE_ENTRY *out = root->list;
   for (MOVE_ENTRY *x = root->list; x->move != END_OF_LIST; x++)
-    if (MoveIsLegalInline(P, c, x->move)) {
+    if (MoveIsLegalInline(p, p->stm, x->move)) {
       *out = *x;
       out->score = 1;
       out++;
     }
   out->move = END_OF_LIST;
-  if (out == root->list) {
-    AtomicStore(block->best_score, in_check ? -9999 : 0);
-    AtomicStore(block->best_depth, 1);
-    if (t == 1) {
-      NewBestMove(block);
-      AtomicStore(PBlock.stop_search, 3);
+  return (int)(out - root->list);
+}
+
+// Mate or stalemate at the root: the result is final at depth 1.
+static void NoLegalMove(THREAD_BLOCK *block, int in_check) {
+  AtomicStore(block->best_score, in_check ? MatedIn(1) : 0);
+  AtomicStore(block->best_depth, 1);
+  if (block->index == 1) {
+    NewBestMove(block);
+    AtomicStore(PBlock.stop_search, STOP_NO_MOVES);
+  }
+}
+
+// Helpers leave out a deep iteration that enough threads already search
+// (two, or half of a pool of six or more); one that only some threads
+// search they take up with the root list shuffled a little, so that they
+// look at other moves first. True when the iteration is left out.
+static bool HelperSkips(THREAD_BLOCK *block, int depth, int threads) {
+  if (block->index < 2 || depth < 8 || depth >= PBlock.max_depth) return false;
+  int count = 0;
+  for (int t = 1; t <= threads; t++)
+    if (ThreadData[t] && AtomicLoad(ThreadData[t]->iter_depth) >= depth) count++;
+  if (count >= (threads < 6 ? 2 : threads / 2)) return true;
+  if (count) {
+    for (MOVE_ENTRY *x = block->plies[1].list; x->move != END_OF_LIST; x++) {
+      block->rand_state = block->rand_state * 63 + 987654321u;
+      x->score = (uint8_t)std::max(x->score - (int)(block->rand_state % 7), 0);
     }
+  }
+  return false;
+}
+
+// Multi-PV: the best move, then the best of the rest, and so on, each line
+// shown as it is complete.
+static void SearchMultiPV(THREAD_BLOCK *block, int depth, int legal) {
+  int t = block->index;
+  for (int i = 0; i < PBlock.multipv && i < legal; i++) {
+    SearchRoot(block, depth, i);
+    if (AtomicLoad(PBlock.stop_search)) break;
+    if (t == 1 && ShowLines() && block->pv[1]) PrintSearchLine(1, i, depth, block->best_score, block->pv);
+  }
+  if (t == 1 && PBlock.protocol == PROTOCOL_CONSOLE && !AtomicLoad(PBlock.stop_search)) ShowMessage("");
+}
+
+// Whether a helper has reached the program's depth with another move and a
+// score clearly above the program's.
+static bool HelperFoundBetter(int threads) {
+  for (int t = 2; t <= threads; t++) {
+    THREAD_BLOCK *other = ThreadData[t];
+    if (!other) continue;
+    if (AtomicLoad(other->best_score) > AtomicLoad(PBlock.best_score) + 9 &&
+        AtomicLoad(other->best_depth) >= AtomicLoad(PBlock.best_depth) &&
+        AtomicLoad(other->pv[1]) != AtomicLoad(PBlock.pv[1]))
+      return true;
+  }
+  return false;
+}
+
+// One line: the main thread searches the iteration again once when a
+// helper found better, so that the program's result catches up with it.
+static void SearchSinglePV(THREAD_BLOCK *block, int depth, int threads) {
+  int t = block->index;
+  SearchRoot(block, depth, 0);
+  if (t == 1 && !AtomicLoad(PBlock.stop_search) && threads >= 2 && AtomicLoad(PBlock.best_depth) >= 8 &&
+      HelperFoundBetter(threads))
+    SearchRoot(block, depth, 0);
+  if (t == 1 && depth == 1 && !AtomicLoad(PBlock.stop_search) && ShowLines() && block->pv[1])
+    PrintSearchLine(1, 0, depth, block->best_score, block->pv);
+}
+
+// After an iteration: whether deepening ends, on a stop or on a mate found
+// within the depth. A completed iteration of the main thread is the
+// program's last depth.
+static bool LastIteration(THREAD_BLOCK *block, int depth) {
+  block->iter_nodes[depth] = block->nodes;
+  if (AtomicLoad(PBlock.stop_search)) return true;
+  if (block->root_state == ROOT_SKIPPED) return false;
+  if (block->index == 1 && depth > PBlock.last_depth) AtomicStore(PBlock.last_depth, depth);
+  int score = block->iter_score[depth];
+  return score >= MateIn(depth + 1) || score < MatedIn(depth + 1);
+}
+
+void ThreadSearch(THREAD_BLOCK *block) {
+  POSITION *p = &block->position;
+  int t = block->index, side = p->stm;
+  ResetThread(block);
+  int in_check = SqAtakdInline(p, KingSq(p, side), side ^ 1);
+  EvaluateRoot(block, in_check);
+  if (PBlock.max_depth < 1) {
+    if (t == 1 && !in_check) AtomicStore(block->best_score, Q_Search(p, side, 1, 0, -MATE, MATE, NODE_PV, block->pv));
     return;
   }
-
+  int legal = GenerateRootList(block);
+  if (legal == 0) {
+    NoLegalMove(block, in_check);
+    return;
+  }
+  // Helpers start a little later, so that the main thread's first
+  // iterations fill the table for them.
   if (t >= 3 && !AtomicLoad(PBlock.stop_search)) SleepMs(5);
   if (t >= 6 && !AtomicLoad(PBlock.stop_search)) SleepMs(5);
 
   int threads = PBlock.num_threads;
-  for (int d = 1; d <= PBlock.max_depth; d++) {
-    if (t >= 2 && d >= 8 && d < PBlock.max_depth) {
-      int count = 0;
-      for (int k = 1; k <= threads; k++)
-        if (ThreadData[k] && AtomicLoad(ThreadData[k]->iter_depth) >= d) count++;
-      if (count >= (threads < 6 ? 2 : threads / 2)) continue;
-      if (count) {
-        for (MOVE_ENTRY *x = root->list; x->move != END_OF_LIST; x++) {
-          block->rand_state = block->rand_state * 63 + 987654321u;
-          int score = x->score - (int)(block->rand_state % 7);
-          x->score = (uint8_t)(score > 0 ? score : 0);
-        }
-      }
-    }
-    AtomicStore(block->iter_depth, d);
-    block->iter_nodes[d] = 0;
-    block->iter_score[d] = -10000;
-    if (PBlock.multipv >= 2 && d >= 6) {
-      for (int i = 0; i < PBlock.multipv && i < out - root->list; i++) {
-        SearchRoot(block, d, i);
-        if (AtomicLoad(PBlock.stop_search)) break;
-        if (t == 1 && ShowLines() && block->pv[1]) PrintSearchLine(1, i, d, block->best_score, block->pv);
-      }
-      if (t == 1 && PBlock.protocol == PROTOCOL_CONSOLE && !AtomicLoad(PBlock.stop_search)) ShowMessage("");
-    } else {
-      SearchRoot(block, d, 0);
-      if (t == 1 && !AtomicLoad(PBlock.stop_search) && threads >= 2 && AtomicLoad(PBlock.best_depth) >= 8) {
-        for (int k = 2; k <= threads; k++) {
-          THREAD_BLOCK *other = ThreadData[k];
-          if (!other) continue;
-          if (AtomicLoad(other->best_score) > AtomicLoad(PBlock.best_score) + 9 &&
-              AtomicLoad(other->best_depth) >= AtomicLoad(PBlock.best_depth) &&
-              AtomicLoad(other->pv[1]) != AtomicLoad(PBlock.pv[1])) {
-            SearchRoot(block, d, 0);
-            break;
-          }
-        }
-      }
-      if (t == 1 && d == 1 && !AtomicLoad(PBlock.stop_search) && ShowLines() && block->pv[1])
-        PrintSearchLine(1, 0, d, block->best_score, block->pv);
-    }
-    block->iter_nodes[d] = block->nodes;
-    if (AtomicLoad(PBlock.stop_search)) break;
-    if (block->root_state != 99) {
-      if (t == 1 && d > PBlock.last_depth) AtomicStore(PBlock.last_depth, d);
-      if (block->iter_score[d] >= 9999 - d || block->iter_score[d] < d - 9999) break;
-    }
+  for (int depth = 1; depth <= PBlock.max_depth; depth++) {
+    if (HelperSkips(block, depth, threads)) continue;
+    AtomicStore(block->iter_depth, depth);
+    block->iter_nodes[depth] = 0;
+    block->iter_score[depth] = NO_SCORE;
+    if (PBlock.multipv >= 2 && depth >= 6) SearchMultiPV(block, depth, legal);
+    else SearchSinglePV(block, depth, threads);
+    if (LastIteration(block, depth)) break;
   }
-  if (t == 1 && !AtomicLoad(PBlock.stop_search)) AtomicStore(PBlock.stop_search, 1);
+  if (t == 1 && !AtomicLoad(PBlock.stop_search)) AtomicStore(PBlock.stop_search, STOP_NORMAL);
 }
 
 void SearchIterations() { ThreadSearch(ThreadData[1]); }

@@ -3,12 +3,16 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 
 static int thread_id[MAX_THREADS + 1];
 
 // Body of search thread n: own a block, then wait for work until asked to
-// end. busy: 0 idle, 1 search, 99 end.
+// end.
 void SearchThreadFunc(void *argument) {
   int n = *(int *)argument;
   if (ThreadData[n]) FreeThreadBlock(ThreadData[n]);
@@ -17,15 +21,15 @@ void SearchThreadFunc(void *argument) {
   AtomicStore(ThreadData[n], block);
   for (;;) {
     uint8_t busy = AtomicLoad(block->busy);
-    if (busy == 99) break;
-    if (busy == 1) {
+    if (busy == THREAD_END) break;
+    if (busy == THREAD_SEARCH) {
       ThreadSearch(block);
-      AtomicStore(block->busy, 0);
+      AtomicStore(block->busy, THREAD_IDLE);
       continue;
     }
     SleepMs(1);
   }
-  AtomicStore(block->busy, 0);
+  AtomicStore(block->busy, THREAD_IDLE);
 }
 
 int CreateThreadPool() {
@@ -49,10 +53,10 @@ int AnyThreadBusy() {
 }
 
 void KillThreadPool(int count) {
-  AtomicStore(PBlock.stop_search, 99);
+  AtomicStore(PBlock.stop_search, STOP_POOL);
   while (AnyThreadBusy()) SleepMs(1);
   for (int t = 1; t <= count; t++)
-    if (ThreadData[t]) AtomicStore(ThreadData[t]->busy, 99);
+    if (ThreadData[t]) AtomicStore(ThreadData[t]->busy, THREAD_END);
   for (;;) {
     bool ending = false;
     for (int t = 1; t <= count; t++)
@@ -67,14 +71,14 @@ void Collect() {
   for (int t = 0; t <= PBlock.num_threads; t++) {
     THREAD_BLOCK *block = ThreadData[t];
     if (!block) continue;
-    sstats[0] += AtomicLoad(block->nodes);
-    for (int k = 0; k < 6; k++) sstats[k + 1] += AtomicLoad(block->stats[k]);
+    sstats[SUM_NODES] += AtomicLoad(block->nodes);
+    for (int k = 0; k < STAT_COUNT; k++) sstats[SUM_OF + k] += AtomicLoad(block->stats[k]);
   }
 }
 
 void InitSearch() {
-  AtomicStore(PBlock.stop_search, 0);
-  AtomicStore(PBlock.best_score, -10000);
+  AtomicStore(PBlock.stop_search, STOP_NONE);
+  AtomicStore(PBlock.best_score, NO_SCORE);
   AtomicStore(PBlock.best_depth, 0);
   AtomicStore(PBlock.last_depth, 0);
   AtomicStore(PBlock.change_depth, 0);
@@ -89,8 +93,8 @@ void InitSearch() {
   PBlock.draw_score[s ^ 1] = (int16_t)-Personality.draw_value;
   PBlock.hash_age = (uint16_t)game->undo_count;
   SuspendEmptyTable();
-  for (int i = 0; i < 70; i++) {
-    PBlock.depth_score[i] = -10000;
+  for (int i = 0; i < MAX_PLY; i++) {
+    PBlock.depth_score[i] = NO_SCORE;
     PBlock.depth_move[i] = 0;
   }
   AtomicStore(PBlock.search_mode, PBlock.search_request);
@@ -116,13 +120,13 @@ void InitSearch() {
     AtomicStore(block->best_score, 0);
     AtomicStore(block->nodes, 0);
     for (auto &k : block->stats) AtomicStore(k, 0);
-    block->root_state = 0;
+    block->root_state = ROOT_SEARCHING;
     block->position.ply = 1;
     AtomicStore(block->pv[1], 0);
     ResetPlyLists(block);
   }
 
-  if (PBlock.noise < 9999) {
+  if (PBlock.noise < NOISE_SILENT) {
     char fen[100];
     MakeEPD(game, fen);
     int g = game->undo_count;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
-#include "search/search.h"
+#include "search/ttable.h"
 
 HASH_ENTRY *hashtable = nullptr;
 uint64_t entries = 0;
@@ -122,8 +122,8 @@ void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
 
 void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound) {
   if (!PBlock.hash_use || depth < -1 || !move || entries < 2) return;
-  if (score >= 9899) score += ply;
-  else if (score < -9899) score -= ply;
+  if (IsWinningMate(score)) score += ply;
+  else if (IsLosingMate(score)) score -= ply;
   uint64_t key = GetFullHash(p);
   uint64_t data = (uint64_t)move | ((uint64_t)(uint16_t)score << 16) | ((uint64_t)bound << 32) |
                   ((uint64_t)(uint8_t)depth << 40) | ((uint64_t)PBlock.hash_age << 48);

@@ -7,7 +7,11 @@
 #include <cstring>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 #include "tools/tools.h"
 
 enum { EPD_LINE = 253 };
@@ -131,7 +135,7 @@ static void SearchPosition(int number) {
         PollInput();
       }
     } else {
-      for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, 1);
+      for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, THREAD_SEARCH);
       while (AnyThreadBusy()) {
         SearchTimeout();
         PollInput();
@@ -147,7 +151,7 @@ static void SearchPosition(int number) {
 // not be opened.
 static int RunFile(int summary, EPD_TOTALS *totals) {
   memset(totals, 0, sizeof *totals);
-  bool quiet = PBlock.noise == 9999;
+  bool quiet = PBlock.noise == NOISE_SILENT;
   FILE *epd = fopen(PBlock.epd_file, "r");
   if (!epd) {
     if (summary || !quiet) PrintF("cannot open %s\n", PBlock.epd_file);
@@ -195,7 +199,7 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
     else if (unsolved) fprintf(unsolved, "%s\n", line);
     int score = PBlock.best_score;
     totals->error += std::fabs(result - PredictedResult(score));
-    double elapsed = PBlock.elapsed, nodes = (double)sstats[0];
+    double elapsed = PBlock.elapsed, nodes = (double)sstats[SUM_NODES];
     if (!quiet) {
       char text[16];
       DisplaySearchInfo(0, 0, PBlock.best_depth, score, PBlock.pv);

@@ -10,7 +10,11 @@
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 #include "tools/tools.h"
 
 enum { MATCH_GAMES = 8000, BOOK_PLIES = 11, INPUT_EVERY = 16 };
@@ -149,7 +153,7 @@ static const char *PlayGame(int a_colour, int *count) {
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
     if (AtomicLoad(PBlock.quit)) return nullptr;
     Collect();
-    match_nodes += (double)sstats[0];
+    match_nodes += (double)sstats[SUM_NODES];
     int s = PBlock.best_score;
     MOVE m = PBlock.pv[1];
     int state = MatchDecision(game, s, m);
@@ -174,7 +178,7 @@ int Tune_3() {
   PBlock.level_moves = 1;
   PBlock.level_time = 1.0;
   PBlock.clock[WHITE] = PBlock.clock[BLACK] = 1.0;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
   PBlock.node_limit = (rand() % 11 + 95) * 250;
   ShowMessage("Starting match...");
   double began = MonotonicSeconds();

@@ -11,7 +11,7 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/records.h"
 #include "tools/tools.h"
 
 enum {
@@ -24,7 +24,7 @@ enum {
 
 // Scores of the move records, from the point of view of the side that
 // made the move; anything below -9999 is no score.
-enum { NO_SCORE = -30000, FIRST_NO_SCORE = -10000, UNREADABLE = -29999, SCORE_RANGE = 9999 };
+enum { UNSCORED = -30000, FIRST_UNSCORED = -10000, UNREADABLE = -29999, SCORE_RANGE = 9999 };
 
 struct GAME_MOVE {
   char text[TOKEN_CHARS + 1];  // empty when the token was too long to keep
@@ -251,7 +251,7 @@ static void EndWord(PGN_SCANNER *sc) {
   int n = length - (int)(s - w);
   if (n > TOKEN_CHARS) m->text[0] = 0;
   else memcpy(m->text, s, (size_t)n + 1);
-  m->score = g->count ? NO_SCORE : FIRST_NO_SCORE;
+  m->score = g->count ? UNSCORED : FIRST_UNSCORED;
   g->count++;
 }
 

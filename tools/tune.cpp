@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include "frontend/frontend.h"
-#include "search/search.h"
 #include "tools/tools.h"
 
 #define W(field, named) {#field, &PERSONALITY::field, named}
@@ -75,7 +74,7 @@ int GradientTune(int passes, double (*error)()) {
     PrintF("cannot create tune.log\n");
     return 0;
   }
-  AtomicStore(PBlock.noise, 9999.0);
+  AtomicStore(PBlock.noise, NOISE_SILENT);
   PBlock.max_depth = 0;
   double v[TUNE_WEIGHTS];
   double e0 = error();
@@ -191,7 +190,7 @@ void TuneCommand(const char *name, const char *range) {
   if (!name[0] || !range[0]) return;
   snprintf(PBlock.epd_file, sizeof PBlock.epd_file, "%s", "tune.epd");
   PBlock.max_depth = 0;
-  AtomicStore(PBlock.noise, 9999.0);
+  AtomicStore(PBlock.noise, NOISE_SILENT);
   int16_t *weight = TunableWeight(name);
   if (weight) {
     if (CountEPDPositions() < 0) {

@@ -6,7 +6,12 @@
 #include "board/board.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
+#include "search/ordering.h"
+#include "search/records.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/timing.h"
+#include "search/ttable.h"
 
 inline POSITION *Game() { return &ThreadData[0]->position; }
 

@@ -1,7 +1,7 @@
 // Recognised endings and the scaling of drawish material, read through a
 // root evaluation by search thread 1 (which fills the display breakdown).
 #include <cstring>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "tests/unit/common.h"
 
 namespace {

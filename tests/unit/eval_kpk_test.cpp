@@ -3,7 +3,7 @@
 // with promotions to queen or rook finished by solving those endings too
 // (a knight or bishop cannot mate).
 #include <vector>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "tests/unit/common.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <sstream>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "tests/unit/common.h"
 
 namespace {
@@ -166,16 +166,16 @@ TEST(EvalCaches, CachedEqualsFresh) {
     POSITION *p = Load(fen.c_str());
     if (InCheck(p)) continue;
     Facts fresh = EvaluateAt(1);
-    uint64_t hits = t->stats[1];
+    uint64_t hits = t->stats[STAT_EVAL_HITS];
     Facts cached = EvaluateAt(2);
-    eval_hits += t->stats[1] > hits;
+    eval_hits += t->stats[STAT_EVAL_HITS] > hits;
 
     // Spoil the evaluation-cache slot so the pawn cache must serve.
     EVAL_CACHE_ENTRY &slot = t->eval_cache[GetFullHash(p) & (EVAL_CACHE_SIZE - 1)];
     slot.key ^= 1;
-    uint64_t pawn_before = t->stats[5];
+    uint64_t pawn_before = t->stats[STAT_PAWN_HITS];
     Facts rebuilt = EvaluateAt(3);
-    pawn_hits += t->stats[5] > pawn_before;
+    pawn_hits += t->stats[STAT_PAWN_HITS] > pawn_before;
     for (const Facts *f : {&cached, &rebuilt}) {
       EXPECT_EQ(f->score, fresh.score) << fen;
       for (int c = 0; c < 2; c++) {
@@ -193,21 +193,21 @@ TEST(EvalCaches, RootAndInCheckBypassTheCaches) {
   THREAD_BLOCK *t = ThreadData[0];
   POSITION *p = Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
   Evaluate(t, p->stm, 2, 0);
-  uint64_t probes = t->stats[0], hits = t->stats[1], pawn_hits = t->stats[5];
+  uint64_t probes = t->stats[STAT_EVAL_PROBES], hits = t->stats[STAT_EVAL_HITS], pawn_hits = t->stats[STAT_PAWN_HITS];
   EVAL_CACHE_ENTRY &slot = t->eval_cache[GetFullHash(p) & (EVAL_CACHE_SIZE - 1)];
   slot.score = 12345;  // a root evaluation must not read it
   int root = Evaluate(t, p->stm, 1, 0);
   EXPECT_NE(root, 12345);
-  EXPECT_EQ(t->stats[1], hits);
-  EXPECT_EQ(t->stats[5], pawn_hits);
+  EXPECT_EQ(t->stats[STAT_EVAL_HITS], hits);
+  EXPECT_EQ(t->stats[STAT_PAWN_HITS], pawn_hits);
   EXPECT_EQ(slot.score, root);  // and it rewrites the slot
-  EXPECT_EQ(t->stats[0], probes + 1);
+  EXPECT_EQ(t->stats[STAT_EVAL_PROBES], probes + 1);
 
   t->plies[4].hung_value[0] = 77;
   EXPECT_EQ(Evaluate(t, p->stm, 4, 1), -10000);
   EXPECT_EQ(t->plies[4].eval, -10000);
   EXPECT_EQ(t->plies[4].hung_value[0], 0);
-  EXPECT_EQ(t->stats[0], probes + 1);
+  EXPECT_EQ(t->stats[STAT_EVAL_PROBES], probes + 1);
 }
 
 // The same placement with the other side to move has another key: it never
@@ -222,17 +222,17 @@ TEST(EvalCaches, SideToMoveIsPartOfTheKey) {
   int white_fresh = Evaluate(t, WHITE, 1, 0);
   ASSERT_NE(black_fresh, white_fresh);
   EXPECT_NE(black_key & (EVAL_CACHE_SIZE - 1), white_key & (EVAL_CACHE_SIZE - 1));
-  uint64_t hits = t->stats[1];
+  uint64_t hits = t->stats[STAT_EVAL_HITS];
   Load(black);
   EXPECT_EQ(Evaluate(t, BLACK, 2, 0), black_fresh);
-  EXPECT_EQ(t->stats[1], hits + 1);
+  EXPECT_EQ(t->stats[STAT_EVAL_HITS], hits + 1);
 
   // A slot whose key matches but whose side differs is not a hit either.
   POSITION *p = Load(white);
   Evaluate(t, WHITE, 1, 0);
-  hits = t->stats[1];
+  hits = t->stats[STAT_EVAL_HITS];
   int asked_for_black = Evaluate(t, BLACK, 2, 0);
-  EXPECT_EQ(t->stats[1], hits);
+  EXPECT_EQ(t->stats[STAT_EVAL_HITS], hits);
   EXPECT_EQ(asked_for_black, Evaluate(t, BLACK, 1, 0));
   EXPECT_EQ(p->stm, WHITE);
 }

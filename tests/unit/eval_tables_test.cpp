@@ -2,7 +2,7 @@
 // tables, and the parameter record's start-up copy.
 #include <cstring>
 #include <vector>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "tests/unit/common.h"
 
 static int Sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }

@@ -4,7 +4,7 @@
 // 24 (kings and pawns) the ending value.
 #include <cstring>
 #include <string>
-#include "eval/evaluation.h"
+#include "eval/internal.h"
 #include "tests/unit/common.h"
 
 namespace {

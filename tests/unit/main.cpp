@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
   if (!StartUp(1, args)) return 1;
   first_key_at_startup = rtable[0];
   PBlock.logging = 0;
-  PBlock.noise = 9999;  // searches run silently
+  PBlock.noise = NOISE_SILENT;  // searches run silently
   PBlock.protocol = PROTOCOL_CONSOLE;
   testing::UnitTest::GetInstance()->listeners().Append(new RESTORE_SETTINGS);
   return RUN_ALL_TESTS();

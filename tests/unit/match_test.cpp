@@ -10,7 +10,7 @@
 // the default weights at a node limit as in a match.
 static int DecideAfterMatchMove(MOVE *move) {
   PBlock.node_limit = 25000;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
   PBlock.hash_use = 0;
   MatchSearch(&DefaultPersonality, 0);
   Collect();
@@ -79,7 +79,7 @@ TEST(Match, EachPlayerIsScoredWithItsOwnWeights) {
   const char *fen = "4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - -";
   THREAD_BLOCK *t = ThreadData[1];
   PBlock.node_limit = 2000;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
 
   Personality = b;
   InitEval();

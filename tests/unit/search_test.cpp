@@ -15,7 +15,7 @@ static RESULT SearchGame(int depth) {
   PBlock.node_limit = 0;
   PBlock.multipv = 1;
   PBlock.search_request = 0;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
   InitSearch();
   SearchIterations();
   return {PBlock.best_score, PBlock.pv[1], ThreadData[1]->nodes};

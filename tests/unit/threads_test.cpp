@@ -72,13 +72,13 @@ TEST(InitSearch, EveryThreadStartsFromTheGameAndItsHistory) {
 
   // Collect counts every block, the main thread's as well.
   ThreadData[0]->nodes = 11;
-  ThreadData[0]->stats[2] = 3;
-  uint64_t searched = ThreadData[1]->nodes, probes = ThreadData[1]->stats[2];
+  ThreadData[0]->stats[STAT_HASH_PROBES] = 3;
+  uint64_t searched = ThreadData[1]->nodes, probes = ThreadData[1]->stats[STAT_HASH_PROBES];
   ASSERT_GT(searched, 0u);
   Collect();
-  EXPECT_EQ(sstats[0], searched + 11);
-  EXPECT_EQ(sstats[3], probes + 3);
+  EXPECT_EQ(sstats[SUM_NODES], searched + 11);
+  EXPECT_EQ(sstats[SUM_OF + STAT_HASH_PROBES], probes + 3);
   ThreadData[0]->nodes = 0;
-  ThreadData[0]->stats[2] = 0;
+  ThreadData[0]->stats[STAT_HASH_PROBES] = 0;
   Load(fen_opn);
 }

@@ -336,7 +336,7 @@ TEST_F(ToolsDir, AQuitDropsThePassInProgress) {
 TEST_F(ToolsDir, EveryErrorMeasuresTheWeightsInForce) {
   snprintf(PBlock.epd_file, sizeof PBlock.epd_file, "%s/wac.epd", VORN_TEST_DATA);
   PBlock.max_depth = 0;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
   double first = Analyze_EPD_File();
   Personality.knight_value_op += 100;
   Personality.pawn_value_en += 40;
@@ -348,5 +348,5 @@ TEST_F(ToolsDir, EveryErrorMeasuresTheWeightsInForce) {
   EXPECT_NE(trial, first);
   EXPECT_EQ(again, first);
   PBlock.hash_use = 1;
-  PBlock.max_depth = 66;
+  PBlock.max_depth = MAX_DEPTH;
 }

@@ -1,10 +1,12 @@
 // Inside the evaluation: the tables InitEval builds, the context shared by
 // the terms of one evaluation, and the term functions.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include "eval/eval.h"
-#include "frontend/frontend.h"
-#include "search/search.h"
+#include "frontend/control.h"
+#include "search/records.h"
 
 // ---------------------------------------------------------------- tables
 // Material by the number of pieces of one kind and side. The index is a
@@ -74,13 +76,8 @@ inline int Blend(const EvalContext *c, int opening, int ending) {
 inline void ShowSquare(int sq, int value) { AtomicStore(PBlock.breakdown.square_value[sq], value); }
 inline void ShowAdd(int16_t &field, int value) { AtomicStore(field, AtomicLoad(field) + value); }
 
-inline int Distance(int a, int b) {
-  int df = File(a) - File(b), dr = Rank(a) - Rank(b);
-  if (df < 0) df = -df;
-  if (dr < 0) dr = -dr;
-  return df > dr ? df : dr;
-}
-inline BITBOARD FileMask(int file) { return 0x0101010101010101ull << file; }
+inline int Distance(int a, int b) { return std::max(std::abs(File(a) - File(b)), std::abs(Rank(a) - Rank(b))); }
+inline BITBOARD FileMask(int file) { return FILE_A << file; }
 inline BITBOARD RankMask(int rank) { return 0xFFull << (8 * rank); }
 
 // Fills the attack spans and passed pawns of a pawn-cache entry.

@@ -1,0 +1,66 @@
+// The program-control record: the settings of the session, the limits and
+// state of the running search and the results it publishes. The search,
+// the evaluation (the display breakdown, the draw scores) and the front
+// end all read it.
+#pragma once
+#include <cstdint>
+#include "board/board.h"
+#include "board/constants.h"
+#include "eval/eval.h"
+
+enum { PROTOCOL_CONSOLE = 0, PROTOCOL_UCI = 2 };
+enum { SEARCH_NONE = 0, SEARCH_THINK = 1, SEARCH_PONDER = 2, SEARCH_ANALYSE = 3 };
+
+// The one control record every subsystem shares. Fields that cross threads
+// without a lock (stop_search, quit, search_mode) are accessed through
+// AtomicLoad/AtomicStore.
+struct PROGRAM_BLOCK {
+  int8_t num_threads;
+  uint8_t quit;
+  int8_t best_depth;
+  int16_t best_score;
+  uint8_t stop_search;     // STOP_NONE while it runs, else why it ends
+  int8_t max_depth;
+  int64_t node_limit;
+  uint8_t level_moves;
+  double level_time;
+  double increment;
+  double clock[2];
+  int16_t moves_to_go;
+  double elapsed;
+  double comm_overhead;
+  uint8_t search_mode;
+  uint8_t search_request;
+  uint8_t own_book;
+  int16_t book_random;
+  uint8_t hash_use;
+  int16_t ponder;
+  int16_t hash_mb;
+  double hash_fill;
+  double noise;            // seconds before search lines show; NOISE_SILENT never
+  int16_t logging;
+  int16_t trace;
+  int16_t debug;
+  int16_t multipv;
+  MOVE pv[MAX_PLY];
+  char epd_file[140];
+  char match_file[140];
+  char book_file[140];
+  int16_t protocol;
+  // Published search results.
+  int8_t last_depth;
+  int16_t depth_score[MAX_PLY];
+  MOVE depth_move[MAX_PLY];
+  int8_t change_depth;
+  int8_t easy_move;
+  int16_t draw_score[2];       // score of a draw for each colour
+  double target_time;          // seconds the current search aims to use
+  uint16_t hash_age;           // game ply of the current search, stamped into slots
+  EVAL_BREAKDOWN breakdown;    // written by root evaluations, shown by "ev"
+  // A UCI "go infinite" is answered only after "stop": the request flag
+  // comes with the go line, the hold with the search it started.
+  uint8_t infinite_request;
+  uint8_t hold_report;
+};
+
+extern PROGRAM_BLOCK PBlock;

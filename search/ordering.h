@@ -1,0 +1,14 @@
+// Move ordering: the staged picker of interior nodes, the root's plain
+// selection, and the history, killer and refutation tables.
+#pragma once
+#include <cstdint>
+#include "board/board.h"
+#include "search/records.h"
+
+extern const uint16_t sort_value[16];
+extern const int exchange_value[8];
+MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check);
+void PickNextMove(MOVE_ENTRY *entry);
+void HistoryGood(THREAD_BLOCK *block, const MOVE_ENTRY *entry);
+void HistoryBad(THREAD_BLOCK *block, const MOVE_ENTRY *entry);
+void UpdateRefutations(THREAD_BLOCK *block, POSITION *p, MOVE m, int in_check);

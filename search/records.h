@@ -1,0 +1,73 @@
+// Search thread blocks and ply records: what one search thread owns (its
+// position, undo stack, move lists, history tables, caches and counters),
+// the record of each ply of the path it searches, and the statistics
+// summed over every thread.
+#pragma once
+#include <cstdint>
+#include "board/board.h"
+#include "board/constants.h"
+#include "eval/eval.h"
+
+enum {
+  MAX_LIST = 420,        // longest pseudo-legal list: 15 queens x 27 + king 8 + 2 castlings, with room
+  MOVES_SIZE = MAX_PLY * MAX_LIST,
+  MAX_THREADS = 64
+};
+
+struct PLY_RECORD {
+  int16_t depth;           // remaining depth at node entry
+  int16_t eval;            // static evaluation of the node
+  int16_t alpha, beta;     // window at entry after mate-distance clamping
+  uint8_t ext;             // extension for every move of the node
+  int8_t reduction;        // reduction of the move being searched
+  uint8_t node_type;       // NODE_NONE, NODE_PV, NODE_CUT, NODE_ALL
+  uint8_t in_iid;
+  int16_t iid_score;
+  uint8_t draw_flag;
+  int16_t hung_value[2];
+  uint8_t free_pawn_rank[2];
+  int16_t moves_searched;
+  MOVE hash_move;
+  MOVE null_killer;
+  MOVE killer[2];
+  MOVE check_killer;
+  uint16_t stage;          // move-generation stage of the picker
+  MOVE_ENTRY *list;        // first entry of the node's list in moves
+  MOVE_ENTRY *cursor;      // entry being searched; the child reads its move here
+};
+
+struct THREAD_BLOCK {
+  POSITION position;
+  UNDO_ENTRY undo[UNDO_SIZE];
+  PLY_RECORD plies[MAX_PLY];
+  MOVE_ENTRY moves[MOVES_SIZE];
+  int16_t history[1024];   // [to * 16 + mover code]
+  MOVE countermove[1024];  // [previous to * 16 + code on it]
+  MOVE followup[4096];     // [hash of previous two moves + 2048 for black]
+  EVAL_CACHE_ENTRY eval_cache[EVAL_CACHE_SIZE];
+  PAWN_CACHE_ENTRY pawn_cache[PAWN_CACHE_SIZE];
+  uint8_t index;
+  uint8_t busy;            // THREAD_IDLE, THREAD_SEARCH, THREAD_END; crosses threads atomically
+  uint8_t root_state;      // ROOT_SEARCHING or ROOT_SKIPPED
+  int8_t iter_depth;
+  int16_t best_depth;
+  int16_t best_score;
+  int16_t root_eval;
+  int8_t ext_count;
+  uint64_t nodes;
+  uint32_t rand_state;
+  uint64_t stats[STAT_COUNT];  // by STAT_ index
+  uint64_t iter_nodes[MAX_PLY];
+  int16_t iter_score[MAX_PLY];
+  MOVE pv[MAX_PLY];
+};
+
+extern THREAD_BLOCK *ThreadData[MAX_THREADS + 1];
+extern uint64_t sstats[SUM_COUNT];  // SUM_NODES, then SUM_OF + each STAT_ index
+
+// Allocates a zero-filled block for thread index and wires its position to
+// the block's own undo stack and ply records; null when memory runs out.
+THREAD_BLOCK *AllocThreadBlock(int index);
+void FreeThreadBlock(THREAD_BLOCK *block);
+// Points the first move lists at the start of the block's buffer.
+void ResetPlyLists(THREAD_BLOCK *block);

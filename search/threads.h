@@ -1,0 +1,15 @@
+// The pool of search threads, the preparation of a search and the
+// collection of its statistics.
+#pragma once
+#include "platform/platform.h"
+
+extern SPINLOCK spinlock1;  // publication of a new best result
+extern SPINLOCK spinlock2;  // search output lines
+
+void SearchThreadFunc(void *argument);
+int CreateThreadPool();
+void KillThreadPool(int count);
+int AnyThreadBusy();
+// Prepares every block and the control record for a new search.
+void InitSearch();
+void Collect();
