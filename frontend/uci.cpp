@@ -26,7 +26,7 @@ struct UCI_OPTION {
 static void SetHash(const UCI_OPTION &o, const char *value) {
   StopSearchAndWait();
   PBlock.hash_mb = (int16_t)Clamp(ReadInt(value), o.low, o.high);
-  if (InitTTable() != 0) exit(-1);
+  if (ResizeTTable() != 0) exit(-1);
   ResumeHashUse();
   ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
 }
