@@ -34,6 +34,9 @@ void FuzzStartUp() {
   char *args[] = {name, nolog, hash, mb, nullptr};
   FuzzCheck(StartUp(4, args), "start-up failed", "");
   PBlock.noise = 9999;
+  // The searches run in the fuzzing thread, on the pool's block: no
+  // thread has to wake up first, and a finding's stack shows its input.
+  KillThreadPool(PBlock.num_threads);
   defaults = PBlock;
 }
 
@@ -57,11 +60,6 @@ void ResetEngine() {
   clear_before_search = 0;
   uci_extra = 0;
   depth_setting = 66;
-  if (PBlock.num_threads != defaults.num_threads) {
-    KillThreadPool(PBlock.num_threads);
-    PBlock.num_threads = defaults.num_threads;
-    FuzzCheck(CreateThreadPool(), "thread pool", "");
-  }
   bool resize = PBlock.hash_mb != defaults.hash_mb;
   PBlock = defaults;
   if (resize) FuzzCheck(InitTTable() == 0, "table", "");
@@ -83,10 +81,11 @@ void RunRequestedSearches() {
       PBlock.search_request = 0;
     }
     if (!AtomicLoad(PBlock.search_mode)) break;
-    while (AnyThreadBusy()) {
-      SearchTimeout();
-      SleepMs(0);
-    }
+    for (int t = 1; t <= PBlock.num_threads; t++)
+      if (AtomicLoad(ThreadData[t]->busy)) {
+        ThreadSearch(ThreadData[t]);
+        AtomicStore(ThreadData[t]->busy, 0);
+      }
     // What an interface would send next: "ponderhit" to a ponder search,
     // "stop" to an infinite one.
     if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
@@ -154,7 +153,6 @@ void TameLine(std::string &line) {
     if (value != std::string::npos) {
       std::string option = line.substr(name, value - name);
       if (option.find("Hash") != std::string::npos) CapNumberAt(line, value + 5, 16);
-      if (option.find("Threads") != std::string::npos) CapNumberAt(line, value + 5, 2);
     }
   } else if (first == "perft") {
     CapNumberAt(line, after, 3);
@@ -168,6 +166,8 @@ bool LineAllowed(const std::string &line) {
   std::string first = GetWord(line.c_str());
   // The trace file grows with every move searched and is never closed.
   if (first == "trace") return false;
+  // The searches run in the fuzzing thread: there is no pool to resize.
+  if (first == "setoption" && line.find("Threads") != std::string::npos) return false;
   // Only files of the scratch directory are read.
   if (first == "load") {
     std::string rest = line.substr(line.find("load") + 4);

@@ -21,12 +21,13 @@ void WriteScratchFile(const char *name, const uint8_t *data, size_t size);
 std::string FirstLine(const uint8_t *data, size_t size);
 
 // Puts the game position back to the initial one with an empty history and
-// the control record back to the fuzzing defaults (small table, one
-// thread, silent, no book, small search limits).
+// the control record back to the fuzzing defaults (a 1 MB table, one
+// search block, silent, no book).
 void ResetEngine();
 
-// Runs the searches a command asked for the way the main loop does, with
-// every search cut to a few hundred nodes; a ponder or infinite search is
+// Runs the searches a command asked for the way the main loop does, but in
+// the calling thread (the pool is ended at start-up), with every search
+// cut to a few hundred nodes; a ponder or infinite search is
 // stopped once its limit is reached, and self-play ends after a few moves.
 void RunRequestedSearches();
 
@@ -48,10 +49,11 @@ std::vector<std::string> InputLines(const uint8_t *data, size_t size, size_t mos
 
 // The changes a command line gets before it runs, so that no input can
 // outgrow the fuzzer's memory or time: a table of at most 16 MB, at most
-// two threads, perft to depth 3, a "tune" range of at most 50.
+// perft to depth 3, a "tune" range of at most 50.
 void TameLine(std::string &line);
 // Whether a line may run at all: no "trace" (its file grows without end),
-// no "load" of a path outside the scratch directory.
+// no "load" of a path outside the scratch directory, no change of the
+// thread count (the searches run in the fuzzing thread).
 bool LineAllowed(const std::string &line);
 
 // Runs up to eight lines of an input, one after the other on a fresh game,
