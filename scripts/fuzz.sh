@@ -11,7 +11,8 @@
 # breaks a target's rule is written to build-fuzz/findings/ and the script
 # exits with status 1. VORN_FUZZ_JOBS=N runs N processes per target
 # (libFuzzer's -fork). The engine used to make a seed book is
-# $VORN_ENGINE, or build/engine64 when it exists.
+# $VORN_ENGINE, or build/engine64 when it exists; VORN_WERROR=ON treats
+# compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-all}
@@ -28,7 +29,7 @@ fi
 
 build="$PWD/build-fuzz"  # absolute: the targets work in a scratch directory
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DVORN_FUZZ=ON \
-  -DVORN_TESTS=OFF -DVORN_ENGINE32=OFF >/dev/null
+  -DVORN_TESTS=OFF -DVORN_ENGINE32=OFF -DVORN_WERROR="${VORN_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j2 --target fuzz_targets
 
 engine=${VORN_ENGINE:-build/engine64}

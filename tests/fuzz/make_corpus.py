@@ -107,7 +107,8 @@ def main():
         folder = tempfile.mkdtemp()
         try:
             with open(os.path.join(folder, "book.pgn"), "w", encoding="latin-1") as f:
-                f.write("".join(pgn_games[:6]))
+                # Enough games for positions to pass the book's pruning.
+                f.write("".join(games("twic1256.pgn", 300)))
             subprocess.run([os.path.abspath(engine), "-c", "-nolog"], input="mkbook\nquit\n", text=True,
                            cwd=folder, capture_output=True, timeout=120)
             path = os.path.join(folder, "book.opn")
