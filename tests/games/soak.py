@@ -107,6 +107,8 @@ def main(argv=None):
     p.add_argument("--sf-skill", type=int, default=5)
     p.add_argument("--sf-nodes", type=int, default=20000)
     args = p.parse_args(argv)
+    # The harness starts every engine in a directory of its own.
+    args.build, args.win_build = os.path.abspath(args.build), os.path.abspath(args.win_build)
     table = configurations(args.build, args.win_build)
     names = [n for n in args.configs.split(",") if n]
     for n in names:
