@@ -205,8 +205,9 @@ static const char *LimitValue(const char *rest, const char *word) {
 static void ReadLimits(const char *rest) {
   const char *v;
   int stm = ThreadData[0]->position.stm;
-  if ((v = LimitValue(rest, "wtime"))) PBlock.clock[WHITE] = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
-  if ((v = LimitValue(rest, "btime"))) PBlock.clock[BLACK] = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
+  // A search thread may be reading the clocks (its look at the time).
+  if ((v = LimitValue(rest, "wtime"))) AtomicStore(PBlock.clock[WHITE], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
+  if ((v = LimitValue(rest, "btime"))) AtomicStore(PBlock.clock[BLACK], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
   if ((v = LimitValue(rest, "winc")) && stm == WHITE) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "binc")) && stm == BLACK) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "movestogo"))) {

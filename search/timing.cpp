@@ -1,5 +1,5 @@
-// Time management: the target time of a search and the main thread's
-// check of the clock while it runs.
+// Time management: the target time of a search and the check of the clock
+// while it runs (by the main thread, and by the first search thread).
 #include <cstdlib>
 #include "frontend/frontend.h"
 #include "platform/platform.h"
@@ -70,7 +70,7 @@ void SearchTimeout() {
     }
   }
   int c = ThreadData[0]->position.stm;
-  double R = PBlock.clock[c] - elapsed;
+  double R = AtomicLoad(PBlock.clock[c]) - elapsed;
   if (R < 0) R = 0;
   double limit = u / 100.0 * R + PBlock.target_time;
   bool time_up = false;
