@@ -44,7 +44,7 @@ void GetElapsedTime() { AtomicStore(PBlock.elapsed, MonotonicSeconds() - start);
 
 void SearchTimeout() {
   GetElapsedTime();
-  double elapsed = PBlock.elapsed;
+  double elapsed = AtomicLoad(PBlock.elapsed);
   if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER || AtomicLoad(PBlock.stop_search)) return;
 
   int u = 0;
