@@ -105,6 +105,12 @@ void StopForNewPosition();
 // them (room for UNDO_SIZE moves) and put them back.
 void SaveRecordTail(MOVE *tail);
 void RestoreRecordTail(const MOVE *tail);
+// Allocates the table at PBlock.hash_mb, which draws new hash keys: the
+// game is taken back to its start while the old keys still match its
+// history and played again under the new ones, so that the repetition
+// check keeps finding its earlier positions. 0, or -1 when the table
+// cannot be allocated.
+int ResizeTTable();
 void UndoCommand();
 void ForwardCommand();
 void JumpCommand(int ply);

@@ -91,8 +91,14 @@ void GenMoveStrings(POSITION *p, MOVE m, char *coord, char *san, char *file_form
     snprintf(rank_form, 16, "%c%c", letter, tbl[from][1]);
     san[0] = letter;
     san[1] = 0;
+    // Qualified by the file when that tells the pieces apart, else by the
+    // rank, else (three like pieces, one sharing the file and one the
+    // rank) by the whole square.
     BITBOARD others = CountBits(p->bb[p->stm][type]) > 1 ? OtherAttackers(p, type, from, to) : 0;
-    if (others & (0x0101010101010101ull << File(from))) strcpy(san, rank_form);
+    bool same_file = others & (0x0101010101010101ull << File(from));
+    bool same_rank = others & (0xFFull << (8 * Rank(from)));
+    if (same_file && same_rank) snprintf(san, 16, "%c%s", letter, tbl[from]);
+    else if (same_file) strcpy(san, rank_form);
     else if (others) strcpy(san, file_form);
     const char *x = capture ? "x" : "";
     strcat(san, x);

@@ -46,6 +46,16 @@ static void TakeBackAll() {
   p->ply = 1;
 }
 
+int ResizeTTable() {
+  POSITION *p = Game();
+  int played = p->undo_count;
+  TakeBackAll();
+  int result = InitTTable();
+  SetHash(p);
+  while (p->undo_count < played && ReplayRecordedMove()) {}
+  return result;
+}
+
 void UndoCommand() {
   StopForNewPosition();
   POSITION *p = Game();

@@ -28,7 +28,7 @@ struct UCI_OPTION {
 static void SetHash(const UCI_OPTION &o, const char *value) {
   StopSearchAndWait();
   PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
-  if (InitTTable() != 0) exit(-1);
+  if (ResizeTTable() != 0) exit(-1);
   ResumeHashUse();
   ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
 }
@@ -207,8 +207,9 @@ static const char *LimitValue(const char *rest, const char *word) {
 static void ReadLimits(const char *rest) {
   const char *v;
   int stm = ThreadData[0]->position.stm;
-  if ((v = LimitValue(rest, "wtime"))) PBlock.clock[WHITE] = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
-  if ((v = LimitValue(rest, "btime"))) PBlock.clock[BLACK] = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
+  // A search thread may be reading the clocks (its look at the time).
+  if ((v = LimitValue(rest, "wtime"))) AtomicStore(PBlock.clock[WHITE], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
+  if ((v = LimitValue(rest, "btime"))) AtomicStore(PBlock.clock[BLACK], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
   if ((v = LimitValue(rest, "winc")) && stm == WHITE) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "binc")) && stm == BLACK) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "movestogo"))) {

@@ -3,9 +3,10 @@
 # the 32-bit and Windows cross compilers, wine to run the Windows programs,
 # qemu's user-mode emulator for the 32-bit Linux program on kernels without
 # 32-bit support, stockfish as the reference engine of the tests, and
-# pgn-extract as the independent reader of game files in the tests.
+# pgn-extract as the independent reader of game files in the tests, and
+# clang with its runtime libraries for the fuzz targets.
 set -euo pipefail
-packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract)
+packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -4,8 +4,9 @@
 # ctest on the release build, then the unit tests and a multi-threaded
 # search under AddressSanitizer and UndefinedBehaviorSanitizer (a debug
 # build, which also checks the position record after every make and
-# unmake), and the multi-threaded search under ThreadSanitizer. Every build
-# treats compiler warnings as errors.
+# unmake), the multi-threaded search under ThreadSanitizer, and a short
+# run of every fuzz target (clang, libFuzzer). Every build treats compiler
+# warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -28,3 +29,5 @@ ctest --test-dir build-asan --output-on-failure -L 'unit|sanitize'
 ctest --test-dir build-asan --output-on-failure -R '^process[.]test_record$'
 echo "== under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure -L sanitize
+echo "== fuzz targets, 20 s each"
+VORN_WERROR=ON bash scripts/fuzz.sh all 20

@@ -37,6 +37,11 @@ static inline bool AdvancingPawn(const POSITION *p, int side, const MOVE_ENTRY *
 int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv) {
   THREAD_BLOCK *block = ThreadData[p->thread_index];
   CountUp(block->nodes);
+  // The first search thread looks at the clock every 4096 nodes, as the
+  // main thread does every 2 ms: on a busy machine the main thread, asleep
+  // between its looks, can wake hundreds of milliseconds late while the
+  // search threads run on, and the search would overrun its time.
+  if (p->thread_index == 1 && !(block->nodes & 4095)) SearchTimeout();
   int opp = side ^ 1;
 
   // Mate-distance bounds.

@@ -1,5 +1,5 @@
-// Time management: the target time of a search and the main thread's
-// check of the clock while it runs.
+// Time management: the target time of a search and the check of the clock
+// while it runs (by the main thread, and by the first search thread).
 #include <algorithm>
 #include <cstdlib>
 #include "frontend/frontend.h"
@@ -71,13 +71,13 @@ static int ExtraTimePercent() {
 
 void SearchTimeout() {
   GetElapsedTime();
-  double elapsed = PBlock.elapsed;
+  double elapsed = AtomicLoad(PBlock.elapsed);
   if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER || AtomicLoad(PBlock.stop_search)) return;
 
   int best_depth = AtomicLoad(PBlock.best_depth);
   int extra = best_depth >= 2 && elapsed > 0.02 ? ExtraTimePercent() : 0;
   int side = ThreadData[0]->position.stm;
-  double remaining = std::max(PBlock.clock[side] - elapsed, 0.0);
+  double remaining = std::max(AtomicLoad(PBlock.clock[side]) - elapsed, 0.0);
   double limit = extra / 100.0 * remaining + PBlock.target_time;
   bool time_up = false;
   if (PBlock.level_moves != 1) {

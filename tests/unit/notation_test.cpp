@@ -84,6 +84,12 @@ TEST(Notation, WrittenForms) {
       {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1d2", "e1d2", "Kxd2", "Kexd2", "K1xd2"},
       // A pinned knight still counts when deciding how to qualify.
       {"4k3/4r3/8/4N3/8/8/8/2N1K3 w - -", "c1d3", "c1d3", "Ncd3", "Ncd3", "N1d3"},
+      // Three like pieces, one on the file and one on the rank of the
+      // mover: the whole square qualifies it (found by fuzzing).
+      {"4k3/8/8/8/1N3N2/8/1N3N2/4K3 w - -", "b2d3", "b2d3", "Nb2d3", "Nbd3", "N2d3"},
+      {"4k3/Q5Q1/8/8/8/8/8/Q6K w - -", "a7d4", "a7d4", "Qa7d4", "Qad4", "Q7d4"},
+      {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "g7f8", "g7f8", "Qg7f8", "Qgf8", "Q7f8"},
+      {"4k3/Q5Q1/8/8/8/8/8/Q6K w - -", "a1d4", "a1d4", "Q1d4", "Qad4", "Q1d4"},
   };
   for (auto &c : cases) {
     POSITION *p = Load(c.fen);
@@ -162,8 +168,9 @@ TEST(Notation, ReadingGameFileMoves) {
       {pinned, "Nxd3", nullptr, nullptr},          // "x" on an empty square
       {free_knights, "Nd3", nullptr, nullptr},     // two knights fit: no guess
       {free_knights, "Ned3", "e5d3", "e5d3"},
-      // Three queens reach f8: only both squares name one.
-      {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qg7f8", "g7f8", nullptr},
+      // Three queens reach f8: only both squares name one, and that is
+      // the queen's own algebraic text, so it is typed too.
+      {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qg7f8", "g7f8", "g7f8"},
       {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qg7xf8", nullptr, nullptr},  // "x" on an empty square
       {"6Q1/4Q1Q1/8/8/8/8/8/4K2k w - -", "Qgf8", nullptr, nullptr},
       {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "Rd8#", "d1d8", nullptr},

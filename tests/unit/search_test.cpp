@@ -17,6 +17,8 @@ static RESULT SearchGame(int depth) {
   PBlock.search_request = 0;
   PBlock.noise = NOISE_SILENT;
   InitSearch();
+  // The search looks at the clock itself: it starts now.
+  start = MonotonicSeconds();
   SearchIterations();
   return {PBlock.best_score, PBlock.pv[1], ThreadData[1]->nodes};
 }

@@ -1,5 +1,6 @@
 // Time management: the target time computed when a search starts, and the
-// main thread's decision to stop a running search. Both read and write
+// decision to stop a running search (the main thread's, and the search
+// thread's own). Both read and write
 // only the control record, the game position and the search threads'
 // published fields, so each case sets those up; the control record is put
 // back after every test (main.cpp), the rest by the fixture.
@@ -224,6 +225,26 @@ TEST_F(Poll, WhenTheSearchIsStopped) {
     EXPECT_NEAR(PBlock.elapsed, c.elapsed, 0.25);
     EXPECT_EQ((int)PBlock.stop_search, c.stop);
   }
+}
+
+// The search keeps its time by itself: with no main thread looking at the
+// clock (a busy machine can keep it asleep), a game search on a 0.05 s
+// budget ends on its own after a few plies, far below both its depth
+// limit and the node limit that ends it otherwise.
+TEST_F(Clock, TheSearchThreadStopsAtItsTime) {
+  PBlock.level_moves = 1;
+  PBlock.level_time = 0.05;
+  PBlock.max_depth = 40;
+  PBlock.node_limit = 5000000;
+  PBlock.noise = 9999;
+  PBlock.search_request = SEARCH_THINK;
+  InitSearch();
+  start = MonotonicSeconds();
+  SearchIterations();
+  EXPECT_EQ((int)PBlock.stop_search, 1);
+  EXPECT_LT(ThreadData[1]->nodes, 5000000u);
+  EXPECT_GE(PBlock.best_depth, 2);
+  EXPECT_NE(PBlock.pv[1], 0);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The opening book: arbitrary bytes as "vorn.opn", indexed at start-up and
+// probed in a few positions. A broken file gives fewer book moves, never a
+// crash, and a move chosen is legal.
+#include "tests/fuzz/fuzz_common.h"
+#include "book/book.h"
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzStartUp();
+  ResetEngine();
+  WriteScratchFile("vorn.opn", data, size);
+  InitBook();
+  static const char *const lines[] = {"", "e2e4", "e2e4 e7e5", "d2d4 d7d5 c2c4", "e2e4 c7c5 g1f3 d7d6"};
+  POSITION *p = &ThreadData[0]->position;
+  for (const char *line : lines) {
+    std::string command = std::string("position startpos moves ") + line;
+    PBlock.protocol = PROTOCOL_UCI;
+    UciCommand(command.data());
+    GetCandidates(p, 1);
+    if (PBlock.pv[1]) FuzzCheck(IsLegalMoveOf(p, PBlock.pv[1]), "a book move is not legal", line);
+    CheckGame(line);
+  }
+  remove("vorn.opn");
+  InitBook();
+  return 0;
+}
