@@ -6,6 +6,7 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/records.h"
+#include "search/ttable.h"
 
 static POSITION *Game() { return &ThreadData[0]->position; }
 

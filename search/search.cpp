@@ -9,6 +9,7 @@
 #include "search/ordering.h"
 #include "search/records.h"
 #include "search/search.h"
+#include "search/timing.h"
 #include "search/ttable.h"
 
 // Node type of a child searched with the node's own window: PV children of
