@@ -34,20 +34,6 @@ configure() {  # VORN_PGO step
 configure generate
 # A record left by an earlier training would be added to this one.
 find "$dir" -name '*.gcda' -exec rm -f {} +
-train=$dir/training
-rm -rf "$train"
-mkdir -p "$train"
-(
-  cd "$train"
-  echo "training $program" >&2
-  "$dir/$program" -nolog -quiet -hash 64 -d 11 -anepd "$root/tests/data/bench.epd" >/dev/null
-  {
-    echo "perft 5"
-    echo "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"
-    echo "perft 4"
-    sed -n 's/^\([^#].*\)$/fen \1\nev/p' "$root/tests/data/fens.txt"
-    echo quit
-  } | "$dir/$program" -c -nolog >/dev/null
-)
+sh "$root/scripts/profile-train.sh" "$dir/training" "$dir/$program"
 configure use
 echo "$dir/$program"
