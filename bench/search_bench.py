@@ -109,7 +109,7 @@ class Uci:
 def row(label, depth, nodes, ms, note=""):
     seconds = ms / 1000.0
     nps = nodes / seconds if seconds > 0 else 0.0
-    print("%-26s %5d %14d %10.2f %12.0f  %s" % (label, depth, nodes, seconds, nps, note))
+    print("%-30s %5d %14d %10.2f %12.0f  %s" % (label, depth, nodes, seconds, nps, note))
 
 
 def nps(uci):
@@ -130,16 +130,16 @@ def take_turns(players, fens, label):
 
 
 def print_table(players):
-    print("%-26s %5s %14s %10s %12s" % ("engine", "depth", "nodes", "seconds", "nodes/s"))
+    print("%-30s %5s %14s %10s %12s" % ("engine", "depth", "nodes", "seconds", "nodes/s"))
     for uci, depth, note in players:
         row(uci.name, depth, uci.nodes, uci.ms, note)
 
 
 def print_ratios(pairs):
     """pairs: (label, this build's Uci, baseline's Uci)."""
-    print("%-26s %12s %12s %7s  %s" % ("program", "nodes/s", "baseline", "ratio", "same nodes"))
+    print("%-30s %12s %12s %7s  %s" % ("program", "nodes/s", "baseline", "ratio", "same nodes"))
     for label, new, old in pairs:
-        print("%-26s %12.0f %12.0f %7.2f  %s" % (label, nps(new), nps(old), nps(new) / max(nps(old), 1e-9),
+        print("%-30s %12.0f %12.0f %7.2f  %s" % (label, nps(new), nps(old), nps(new) / max(nps(old), 1e-9),
                                                   "yes" if new.nodes == old.nodes else "NO"))
 
 
@@ -147,7 +147,7 @@ def wine_players(args, depth):
     """engine64-popcnt.exe of --windows (and of --baseline-windows) under
     Wine, in a fresh Wine prefix; an empty list when there is no .exe or
     no Wine."""
-    windows = args.windows or os.path.join(ROOT, "build-win64")
+    windows = os.path.abspath(args.windows or os.path.join(ROOT, "build-win64"))
     exe = os.path.join(windows, "engine64-popcnt.exe")
     wine = shutil.which("wine64") or shutil.which("wine")
     if not (os.path.exists(exe) and wine):
@@ -159,7 +159,7 @@ def wine_players(args, depth):
         env.pop(key, None)
     players = [(Uci("engine64-popcnt.exe", [wine, exe, "-nolog"], env=env), depth, "Wine")]
     if args.baseline_windows:
-        old = os.path.join(args.baseline_windows, "engine64-popcnt.exe")
+        old = os.path.join(os.path.abspath(args.baseline_windows), "engine64-popcnt.exe")
         players.append((Uci("baseline engine64-popcnt.exe", [wine, old, "-nolog"], env=env), depth, "Wine"))
     return players, prefix
 
@@ -215,7 +215,7 @@ def main():
     print("search benchmark: %d positions of %s, one thread, 64 MB hash"
           % (len(fens), os.path.relpath(args.epd, ROOT)))
     for uci, _, _ in players:
-        print("  %-26s %s" % (uci.name, uci.id))
+        print("  %-30s %s" % (uci.name, uci.id))
     print("load average at the start: %s" % load())
     started = time.time()
     take_turns(players, fens, "search")
