@@ -111,7 +111,6 @@ void MakeMove(POSITION *p, MOVE m) {
       p->fifty = 0;
     }
   }
-  PrefetchCaches(p);
   CHECK_POSITION(p, "MakeMove");
 }
 
@@ -160,7 +159,6 @@ void MakeNullMove(POSITION *p) {
   p->fifty = 0;
   p->ep_sq = NO_SQ;
   p->last_move = 0;
-  PrefetchCaches(p);
   CHECK_POSITION(p, "MakeNullMove");
 }
 

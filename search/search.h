@@ -113,10 +113,6 @@ void SuspendEmptyTable();
 void ResumeHashUse();
 void SetHashUse(int setting);
 void ProbeTTable(const POSITION *p, HASH_ENTRY *result);
-// Starts loading the table bucket and the evaluation-cache entry of the
-// position a move has just reached, so that the probes at the next node
-// find them at hand; changes nothing else.
-void PrefetchCaches(const POSITION *p);
 void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound);
 
 // ---------------------------------------------------------------- ordering

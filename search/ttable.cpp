@@ -126,18 +126,6 @@ void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
   }
 }
 
-void PrefetchCaches(const POSITION *p) {
-  uint64_t key = GetFullHash(p);
-  if (PBlock.hash_use && entries >= 2) {
-    // A bucket of four slots may straddle two cache lines.
-    const HASH_ENTRY *bucket = Bucket(p, key);
-    __builtin_prefetch(bucket);
-    __builtin_prefetch(bucket + 3);
-  }
-  const THREAD_BLOCK *thread = ThreadData[p->thread_index];
-  if (thread) __builtin_prefetch(&thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)]);
-}
-
 void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound) {
   if (!PBlock.hash_use || depth < -1 || !move || entries < 2) return;
   if (score >= 9899) score += ply;
