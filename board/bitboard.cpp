@@ -49,6 +49,63 @@ static void InitScanTables() {
   }
 }
 
+// Sliding attacks line by line, without branches: the occupancy of a
+// line's six inner squares is gathered into a 6-bit index by a shift (a
+// rank) or by one multiplication that moves every square of the line to a
+// distinct bit of the top rank (a file, a diagonal); a table gives the
+// attacks for that index. Only the inner squares matter, since the ends of
+// a line are attacked whether occupied or not.
+static const BITBOARD FILE_B = 0x0202020202020202ull;  // gathers a diagonal's files onto rank 8
+static const BITBOARD DIAG_C2H7 = 0x0080402010080400ull;  // gathers the a-file's ranks onto rank 8
+// [slider's file][occupancy of files b..g] the attacked files along any
+// line with one square per file, copied to all eight ranks.
+static BITBOARD line_attacks[8][64];
+// [slider's rank][gathered occupancy of ranks 2..7] attacks along the a-file.
+static BITBOARD a_file_attacks[8][64];
+static BITBOARD diagonal[64], anti_diagonal[64];  // [sq] the two diagonal lines through sq, without sq
+
+static inline int FileIndex(BITBOARD occupied, int file) {
+  return (int)((((occupied >> file) & FILE_A) * DIAG_C2H7) >> 58);
+}
+static inline int DiagonalIndex(BITBOARD occupied, BITBOARD line) { return (int)(((occupied & line) * FILE_B) >> 58); }
+
+// The attack tables are filled from ray walks over every inner occupancy,
+// through the same index functions the lookups use.
+static void InitLineAttacks() {
+  for (int f = 0; f < 8; f++)
+    for (int inner = 0; inner < 64; inner++) {
+      int occupied = inner << 1, files = 0;
+      for (int g = f + 1; g < 8; g++) {
+        files |= 1 << g;
+        if (occupied & (1 << g)) break;
+      }
+      for (int g = f - 1; g >= 0; g--) {
+        files |= 1 << g;
+        if (occupied & (1 << g)) break;
+      }
+      line_attacks[f][inner] = (BITBOARD)files * 0x0101010101010101ull;
+    }
+  for (int r = 0; r < 8; r++)
+    for (int inner = 0; inner < 64; inner++) {
+      BITBOARD occupied = 0, attacks = 0;
+      for (int k = 1; k < 7; k++)
+        if (inner & (1 << (k - 1))) occupied |= Bit(8 * k);
+      for (int k = r + 1; k < 8; k++) {
+        attacks |= Bit(8 * k);
+        if (occupied & Bit(8 * k)) break;
+      }
+      for (int k = r - 1; k >= 0; k--) {
+        attacks |= Bit(8 * k);
+        if (occupied & Bit(8 * k)) break;
+      }
+      a_file_attacks[r][FileIndex(occupied, 0)] = attacks;
+    }
+  for (int sq = 0; sq < 64; sq++) {
+    diagonal[sq] = BB_RayNE[sq] | BB_RaySW[sq];
+    anti_diagonal[sq] = BB_RayNW[sq] | BB_RaySE[sq];
+  }
+}
+
 void InitializeBitboards() {
   InitScanTables();
   for (int i = 0; i < 256; i++) {
@@ -107,39 +164,17 @@ void InitializeBitboards() {
       BB_Between[from][to] = between;
     }
   }
+  InitLineAttacks();
 }
 
-// Rays towards higher squares meet their nearest blocker at the lowest set
-// bit, rays towards lower squares at the highest; XOR with the ray behind
-// the blocker trims everything beyond it.
 BITBOARD GenAttacksR(int sq, BITBOARD occupied) {
-  BITBOARD attacks = 0, ray, blockers;
-  ray = BB_RayN[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RayN[GetLSB(blockers)];
-  attacks |= ray;
-  ray = BB_RayS[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RayS[GetMSB(blockers)];
-  attacks |= ray;
-  ray = BB_RayE[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RayE[GetLSB(blockers)];
-  attacks |= ray;
-  ray = BB_RayW[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RayW[GetMSB(blockers)];
-  return attacks | ray;
+  int f = File(sq), r = Rank(sq);
+  BITBOARD rank = line_attacks[f][(occupied >> (8 * r + 1)) & 63] & (0xFFull << (8 * r));
+  return rank | (a_file_attacks[r][FileIndex(occupied, f)] << f);
 }
 
 BITBOARD GenAttacksB(int sq, BITBOARD occupied) {
-  BITBOARD attacks = 0, ray, blockers;
-  ray = BB_RayNW[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RayNW[GetLSB(blockers)];
-  attacks |= ray;
-  ray = BB_RayNE[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RayNE[GetLSB(blockers)];
-  attacks |= ray;
-  ray = BB_RaySW[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RaySW[GetMSB(blockers)];
-  attacks |= ray;
-  ray = BB_RaySE[sq];
-  if ((blockers = ray & occupied)) ray ^= BB_RaySE[GetMSB(blockers)];
-  return attacks | ray;
+  const BITBOARD *line = line_attacks[File(sq)];
+  return (line[DiagonalIndex(occupied, diagonal[sq])] & diagonal[sq]) |
+         (line[DiagonalIndex(occupied, anti_diagonal[sq])] & anti_diagonal[sq]);
 }

@@ -10,6 +10,10 @@ HASH_ENTRY *hashtable = nullptr;
 uint64_t entries = 0;
 HASH_ENTRY *htable[2] = {nullptr, nullptr};
 uint64_t ttcnt = 0;
+// Buckets per half of the table, and that count less one when it is a
+// power of two (every size of a power of two MB): the bucket index is then
+// a mask instead of a 64-bit division, the same index either way.
+static uint64_t half_entries = 0, half_mask = 0;
 
 // The data word of an empty slot: depth -50, everything else 0.
 static const uint64_t EMPTY_DATA = (uint64_t)0xCE << 40;
@@ -43,11 +47,13 @@ int InitTTable() {
   uint64_t bytes = (entries + 16) * sizeof(HASH_ENTRY);
   if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)malloc((size_t)bytes);
   if (!hashtable) {
-    entries = 0;
+    entries = half_entries = half_mask = 0;
     return -1;
   }
   htable[0] = hashtable;
   htable[1] = hashtable + entries / 2 + 4;
+  half_entries = entries / 2;
+  half_mask = (half_entries & (half_entries - 1)) == 0 ? half_entries - 1 : 0;
   FillEmpty();
   PBlock.hash_fill = 0;
   PBlock.hash_age = 0;
@@ -59,7 +65,7 @@ int InitTTable() {
 void FreeTTable() {
   free(hashtable);
   hashtable = nullptr;
-  entries = 0;
+  entries = half_entries = half_mask = 0;
 }
 
 // The use setting that a search of a 0 MB table put aside, 0 when none.
@@ -94,7 +100,7 @@ void CheckTTable() {
 }
 
 static inline HASH_ENTRY *Bucket(const POSITION *p, uint64_t key) {
-  return htable[p->stm] + key % (entries / 2);
+  return htable[p->stm] + (half_mask ? key & half_mask : key % half_entries);
 }
 
 void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
