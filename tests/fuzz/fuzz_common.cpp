@@ -8,6 +8,8 @@
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 
 // A search of the fuzzers ends after this many nodes at the latest: a few
 // plies, so that a target runs thousands of inputs a second.
