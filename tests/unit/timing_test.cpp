@@ -236,12 +236,12 @@ TEST_F(Clock, TheSearchThreadStopsAtItsTime) {
   PBlock.level_time = 0.05;
   PBlock.max_depth = 40;
   PBlock.node_limit = 5000000;
-  PBlock.noise = 9999;
+  PBlock.noise = NOISE_SILENT;
   PBlock.search_request = SEARCH_THINK;
   InitSearch();
   start = MonotonicSeconds();
   SearchIterations();
-  EXPECT_EQ((int)PBlock.stop_search, 1);
+  EXPECT_EQ((int)PBlock.stop_search, STOP_NORMAL);
   EXPECT_LT(ThreadData[1]->nodes, 5000000u);
   EXPECT_GE(PBlock.best_depth, 2);
   EXPECT_NE(PBlock.pv[1], 0);
