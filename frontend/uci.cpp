@@ -268,7 +268,9 @@ void UciCommand(char *line) {
   }
   if (!strcmp(command, "position")) Position(rest);
   if (!strcmp(command, "go")) {
-    AtomicStore(PBlock.stop_search, STOP_COMMAND);
+    // A search still running ends first: its threads read the limits that
+    // this line is about to replace.
+    StopSearchAndWait();
     // A ponder or infinite search still running is reported before the new
     // one starts.
     if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);

@@ -1,7 +1,7 @@
 """Searches on several threads through engine64 of a sanitizer build
 (cmake -DVORN_SANITIZE=thread or address; ctest runs this file only in
 such a build): a fixed-depth search, a timed one stopped by the clock,
-one stopped by "stop", a change of the thread count between searches, and
+one stopped by "stop", one ended by the next "go", a change of the thread count between searches, and
 "quit". Each command waits for what the one before asked for, so the
 commands reach the program while searches run, as an interface sends them.
 
@@ -45,6 +45,13 @@ class SanitizedSearches(unittest.TestCase):
         e.tell("go infinite")
         time.sleep(2)
         e.tell("stop")
+        best()
+        # A go while a search runs: the running one is reported first, and
+        # the new limits are set only once its threads have stopped.
+        e.tell("go infinite")
+        time.sleep(1)
+        e.tell("go wtime 3000 btime 3000 winc 0 binc 0")
+        best()
         best()
         e.tell("setoption name Threads value 2")
         e.until("info string Threads set to 2")
