@@ -1,4 +1,4 @@
-// Windows side of the platform layer: the performance counter, SleepEx,
+// Windows side of the platform layer: the performance counter, Sleep,
 // Win32 threads, the multimedia timer, and console or pipe input.
 #if defined(_WIN32)
 #include "platform/platform.h"
@@ -67,8 +67,10 @@ int64_t WallClockMillis() {
 }
 
 void SleepMs(int milliseconds) {
-  // Alertable: a queued APC ends the sleep early.
-  SleepEx(milliseconds > 0 ? (DWORD)milliseconds : 0, TRUE);
+  // Not alertable: nothing here queues APCs, and under Wine an alertable
+  // sleep is a round trip through its server process, which a busy machine
+  // can keep waiting long past the 2 ms of the main loop's sleep.
+  Sleep(milliseconds > 0 ? (DWORD)milliseconds : 0);
 }
 
 // ---------------------------------------------------------------- locks

@@ -28,8 +28,10 @@ The exit status is 1 when any configuration had a fault.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -109,6 +111,16 @@ def main(argv=None):
     args = p.parse_args(argv)
     # The harness starts every engine in a directory of its own.
     args.build, args.win_build = os.path.abspath(args.build), os.path.abspath(args.win_build)
+    # The soak plays copies of the programs, taken once at its start: a
+    # rebuild while it runs (hours) must not change or break its games.
+    frozen = tempfile.mkdtemp(prefix="vorn-soak-")
+    for directory, names, place in ((args.build, ("engine64", "engine64-popcnt"), "build"),
+                                    (args.win_build, ("engine64-popcnt.exe",), "win_build")):
+        os.makedirs(os.path.join(frozen, place), exist_ok=True)
+        for name in names:
+            if os.path.exists(os.path.join(directory, name)):
+                shutil.copy2(os.path.join(directory, name), os.path.join(frozen, place, name))
+        setattr(args, place, os.path.join(frozen, place))
     table = configurations(args.build, args.win_build)
     names = [n for n in args.configs.split(",") if n]
     for n in names:
@@ -132,6 +144,7 @@ def main(argv=None):
         print("%-14s %6d %7.1f %8d %6d %6d %8d %10s" % (name, f["games"], f["score"], f["illegal"], f["time"],
                                                      f["hangs"], f["crashes"],
                                                      "%.2f" % f["least"] if f["least"] is not None else "?"))
+    shutil.rmtree(frozen, ignore_errors=True)
     return 1 if any(f["failed"] for _, f in rows) else 0
 
 
