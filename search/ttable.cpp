@@ -103,6 +103,15 @@ static inline HASH_ENTRY *Bucket(const POSITION *p, uint64_t key) {
   return htable[p->stm] + (half_mask ? key & half_mask : key % half_entries);
 }
 
+// A bucket's four slots may cross a cache line: the first and the last
+// slot are fetched.
+void PrefetchTTable(const POSITION *p, uint64_t key) {
+  if (!PBlock.hash_use || entries < 2) return;
+  const HASH_ENTRY *bucket = Bucket(p, key);
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + 3);
+}
+
 void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
   if (!PBlock.hash_use || entries < 2) return;
   uint64_t key = GetFullHash(p);
