@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
+#include "platform/platform.h"
 #include "search/ttable.h"
 
 HASH_ENTRY *hashtable = nullptr;
@@ -39,13 +40,13 @@ static void FillEmpty() {
 }
 
 int InitTTable() {
-  free(hashtable);
+  FreeLarge(hashtable);
   hashtable = nullptr;
   entries = (uint64_t)PBlock.hash_mb * 65536;
   // A size the address space cannot hold (large tables in the 32-bit
   // program) fails like any other allocation.
   uint64_t bytes = (entries + 16) * sizeof(HASH_ENTRY);
-  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)malloc((size_t)bytes);
+  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)AllocateLarge((size_t)bytes);
   if (!hashtable) {
     entries = half_entries = half_mask = 0;
     return -1;
@@ -63,7 +64,7 @@ int InitTTable() {
 }
 
 void FreeTTable() {
-  free(hashtable);
+  FreeLarge(hashtable);
   hashtable = nullptr;
   entries = half_entries = half_mask = 0;
 }
