@@ -76,4 +76,8 @@ struct EVAL_BREAKDOWN {
 };
 
 int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check);
+// Starts loading the evaluation and pawn cache slots of the thread's
+// position (key: its full hash key) so that Evaluate's probes find them in
+// the processor's cache; changes nothing.
+void PrefetchEvalCaches(const THREAD_BLOCK *thread, BITBOARD key);
 int EvalKPK(const POSITION *p, int side);

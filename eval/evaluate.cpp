@@ -226,6 +226,17 @@ void ClearEvalCaches() {
   }
 }
 
+// Both cache slots are larger than their key and may cross a cache line:
+// the first and the last byte are fetched.
+void PrefetchEvalCaches(const THREAD_BLOCK *thread, BITBOARD key) {
+  const EVAL_CACHE_ENTRY *slot = &thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
+  __builtin_prefetch(slot);
+  __builtin_prefetch((const char *)(slot + 1) - 1);
+  const PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[thread->position.pawn_hash & (PAWN_CACHE_SIZE - 1)];
+  __builtin_prefetch(pawn_slot);
+  __builtin_prefetch((const char *)(pawn_slot + 1) - 1);
+}
+
 int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   POSITION *p = &thread->position;
   PLY_RECORD *record = &thread->plies[ply];

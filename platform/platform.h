@@ -6,12 +6,22 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 
 // ---------------------------------------------------------------- time
 double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
 int64_t WallClockMillis();        // time of day in milliseconds
 void SleepMs(int milliseconds);   // alertable sleep
+
+// ---------------------------------------------------------------- memory
+// Memory for a large table read at random places (the hash table, the
+// search threads' caches): where the system offers it, in large pages,
+// which spare the processor most of its address-translation misses. The
+// contents are undefined; nullptr when memory runs out. Only FreeLarge
+// releases it.
+void *AllocateLarge(size_t bytes);
+void FreeLarge(void *memory);
 
 // ---------------------------------------------------------------- locks
 // A busy-waiting lock for the short critical sections of the search

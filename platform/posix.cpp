@@ -4,6 +4,8 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -13,6 +15,25 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+// Tables of at least one large page (2 MB on x86-64) start on a page
+// boundary and fill whole pages, and the kernel is asked to back them
+// with large pages where it offers them.
+void *AllocateLarge(size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  const size_t page = (size_t)2 << 20;
+  if (bytes >= page) {
+    size_t rounded = (bytes + page - 1) / page * page;
+    void *memory = nullptr;
+    if (rounded < bytes || posix_memalign(&memory, page, rounded) != 0) return nullptr;
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+  }
+#endif
+  return malloc(bytes);
+}
+
+void FreeLarge(void *memory) { free(memory); }
 
 int SameFile(const char *a, const char *b) {
   struct stat sa, sb;

@@ -34,6 +34,11 @@ static int FileIdentity(const char *name, BY_HANDLE_FILE_INFORMATION *info) {
   return ok;
 }
 
+// Large pages need a privilege that ordinary accounts lack: plain memory.
+void *AllocateLarge(size_t bytes) { return malloc(bytes); }
+
+void FreeLarge(void *memory) { free(memory); }
+
 int SameFile(const char *a, const char *b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;
   if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return 0;

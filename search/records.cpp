@@ -15,8 +15,9 @@ void ResetPlyLists(THREAD_BLOCK *block) {
 }
 
 THREAD_BLOCK *AllocThreadBlock(int index) {
-  THREAD_BLOCK *block = (THREAD_BLOCK *)calloc(1, sizeof(THREAD_BLOCK));
+  THREAD_BLOCK *block = (THREAD_BLOCK *)AllocateLarge(sizeof(THREAD_BLOCK));
   if (!block) return nullptr;
+  memset(block, 0, sizeof(THREAD_BLOCK));
   block->index = (uint8_t)index;
   block->rand_state = 123u * (uint32_t)index;
   block->position.undo = block->undo;
@@ -27,5 +28,5 @@ THREAD_BLOCK *AllocThreadBlock(int index) {
   return block;
 }
 
-void FreeThreadBlock(THREAD_BLOCK *block) { free(block); }
+void FreeThreadBlock(THREAD_BLOCK *block) { FreeLarge(block); }
 

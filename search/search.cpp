@@ -44,6 +44,10 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   // search threads run on, and the search would overrun its time.
   if (p->thread_index == 1 && !(block->nodes & 4095)) SearchTimeout();
   int opp = side ^ 1;
+  // The cache slots and the table bucket of this position are read after
+  // the draw tests and the evaluation: their loads from memory start now.
+  BITBOARD key = GetFullHash(p);
+  PrefetchEvalCaches(block, key);
 
   // Mate-distance bounds.
   alpha = std::max(alpha, MatedIn(ply));
@@ -66,6 +70,8 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   pv[ply] = pv[ply + 1] = 0;
 
   int in_check = SqAtakdInline(p, KingSq(p, side), opp);
+  // Nodes that go straight to the quiescence search never probe the table.
+  if (depth > 0 || in_check) PrefetchTTable(p, key);
 
   // Draws by repetition and by the fifty-move rule.
   if (p->fifty > 3) {

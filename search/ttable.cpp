@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "frontend/frontend.h"
+#include "platform/platform.h"
 #include "search/ttable.h"
 
 HASH_ENTRY *hashtable = nullptr;
@@ -39,13 +40,13 @@ static void FillEmpty() {
 }
 
 int InitTTable() {
-  free(hashtable);
+  FreeLarge(hashtable);
   hashtable = nullptr;
   entries = (uint64_t)PBlock.hash_mb * 65536;
   // A size the address space cannot hold (large tables in the 32-bit
   // program) fails like any other allocation.
   uint64_t bytes = (entries + 16) * sizeof(HASH_ENTRY);
-  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)malloc((size_t)bytes);
+  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)AllocateLarge((size_t)bytes);
   if (!hashtable) {
     entries = half_entries = half_mask = 0;
     return -1;
@@ -63,7 +64,7 @@ int InitTTable() {
 }
 
 void FreeTTable() {
-  free(hashtable);
+  FreeLarge(hashtable);
   hashtable = nullptr;
   entries = half_entries = half_mask = 0;
 }
@@ -101,6 +102,15 @@ void CheckTTable() {
 
 static inline HASH_ENTRY *Bucket(const POSITION *p, uint64_t key) {
   return htable[p->stm] + (half_mask ? key & half_mask : key % half_entries);
+}
+
+// A bucket's four slots may cross a cache line: the first and the last
+// slot are fetched.
+void PrefetchTTable(const POSITION *p, uint64_t key) {
+  if (!PBlock.hash_use || entries < 2) return;
+  const HASH_ENTRY *bucket = Bucket(p, key);
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + 3);
 }
 
 void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {

@@ -42,4 +42,7 @@ void SuspendEmptyTable();
 void ResumeHashUse();
 void SetHashUse(int setting);
 void ProbeTTable(const POSITION *p, HASH_ENTRY *result);
+// Starts loading the bucket of key (the position's full hash key) that a
+// later ProbeTTable reads; changes nothing.
+void PrefetchTTable(const POSITION *p, uint64_t key);
 void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, int bound);

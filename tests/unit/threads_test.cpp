@@ -1,7 +1,9 @@
 // Search preparation: every search thread starts from the game position and
 // its history, with its own storage, and every block's counters start at 0;
 // Collect sums the counters of all blocks, the main thread's included.
+// The large-table allocator behind the blocks and the hash table.
 #include <cstring>
+#include "platform/platform.h"
 #include "tests/unit/common.h"
 
 TEST(InitSearch, EveryThreadStartsFromTheGameAndItsHistory) {
@@ -81,4 +83,18 @@ TEST(InitSearch, EveryThreadStartsFromTheGameAndItsHistory) {
   ThreadData[0]->nodes = 0;
   ThreadData[0]->stats[STAT_HASH_PROBES] = 0;
   Load(fen_opn);
+}
+
+// The hash table and the thread blocks come from AllocateLarge, which
+// rounds sizes of a large page or more up to whole pages: every byte asked
+// for must be there (a sanitizer build reports a short block at the fill).
+TEST(AllocateLarge, EveryRequestedByteIsWritable) {
+  const size_t page = (size_t)2 << 20;
+  const size_t sizes[] = {1, 4096, page - 1, page, page + 1, 3 * page + 256};
+  for (size_t n : sizes) {
+    unsigned char *memory = (unsigned char *)AllocateLarge(n);
+    ASSERT_NE(memory, nullptr) << n;
+    memset(memory, 0xA5, n);
+    FreeLarge(memory);
+  }
 }
