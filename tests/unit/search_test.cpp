@@ -16,6 +16,12 @@ static RESULT SearchGame(int depth) {
   PBlock.multipv = 1;
   PBlock.search_request = 0;
   PBlock.noise = NOISE_SILENT;
+  // A fixed-depth search, as "go depth" sets it up: 600 s a move, so that
+  // the search's own look at the clock never ends it early on a busy
+  // machine.
+  PBlock.level_moves = 1;
+  PBlock.level_time = 600;
+  SetTargetTime();
   InitSearch();
   // The search looks at the clock itself: it starts now.
   start = MonotonicSeconds();
