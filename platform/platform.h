@@ -12,7 +12,7 @@
 // ---------------------------------------------------------------- time
 double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
 int64_t WallClockMillis();        // time of day in milliseconds
-void SleepMs(int milliseconds);   // alertable sleep
+void SleepMs(int milliseconds);   // plain sleep of the calling thread
 
 // ---------------------------------------------------------------- memory
 // Memory for a large table read at random places (the hash table, the
