@@ -226,13 +226,18 @@ void ClearEvalCaches() {
   }
 }
 
+// The cache index of a position (key: its full hash key) and of a pawn
+// structure (key: the pawn key), for the probe and its prefetch alike.
+static inline size_t EvalIndex(BITBOARD key) { return (size_t)(key & (EVAL_CACHE_SIZE - 1)); }
+static inline size_t PawnIndex(BITBOARD pawn_key) { return (size_t)(pawn_key & (PAWN_CACHE_SIZE - 1)); }
+
 // Both cache slots are larger than their key and may cross a cache line:
 // the first and the last byte are fetched.
 void PrefetchEvalCaches(const THREAD_BLOCK *thread, BITBOARD key) {
-  const EVAL_CACHE_ENTRY *slot = &thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
+  const EVAL_CACHE_ENTRY *slot = &thread->eval_cache[EvalIndex(key)];
   __builtin_prefetch(slot);
   __builtin_prefetch((const char *)(slot + 1) - 1);
-  const PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[thread->position.pawn_hash & (PAWN_CACHE_SIZE - 1)];
+  const PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[PawnIndex(thread->position.pawn_hash)];
   __builtin_prefetch(pawn_slot);
   __builtin_prefetch((const char *)(pawn_slot + 1) - 1);
 }
@@ -267,7 +272,7 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   }
 
   BITBOARD key = GetFullHash(p);
-  EVAL_CACHE_ENTRY *slot = &thread->eval_cache[key & (EVAL_CACHE_SIZE - 1)];
+  EVAL_CACHE_ENTRY *slot = &thread->eval_cache[EvalIndex(key)];
   if (slot->key == key && slot->side == side && ply > 1) {
     CountUp(thread->stats[STAT_EVAL_HITS]);
     record->free_pawn_rank[0] = slot->free_pawn_rank[0];
@@ -306,7 +311,7 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   c.seventh[BLACK] = Rank(wk) == 0 || (p->bb[WHITE][PAWN] & RankMask(1));
 
   // Pawn structure, from the pawn cache when it holds this pawn key.
-  PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[p->pawn_hash & (PAWN_CACHE_SIZE - 1)];
+  PAWN_CACHE_ENTRY *pawn_slot = &thread->pawn_cache[PawnIndex(p->pawn_hash)];
   CountUp(thread->stats[STAT_PAWN_PROBES]);
   if (pawn_slot->key == p->pawn_hash && ply > 1) {
     CountUp(thread->stats[STAT_PAWN_HITS]);

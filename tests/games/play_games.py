@@ -140,8 +140,10 @@ class Game:
         if self.clock[side] < 0:
             # The engine's own last "time" beside the time measured here
             # tells a late engine from a late reader.
-            own = [w for line in got if line.startswith("info") for w in [line.split()] if "time" in w[:-1]]
-            said = ", its last info time %s ms" % own[-1][own[-1].index("time") + 1] if own else ""
+            said = ""
+            for words in (line.split() for line in got if line.startswith("info")):
+                if "time" in words[:-1]:
+                    said = ", its last info time %s ms" % words[words.index("time") + 1]
             return self.lose("time", "clock at %.3f s, %.3f s used%s" % (self.clock[side], used, said))
         self.clock[side] += self.args.inc
         return got[-1]
