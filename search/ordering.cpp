@@ -1,6 +1,7 @@
 // Move ordering: the staged picker of interior nodes (hash move, good
 // captures, then quiet moves by killers, refutations and history), the
 // root's plain selection, and the tables the search updates.
+#include <cstring>
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/records.h"
@@ -15,6 +16,7 @@ const int exchange_value[8] = {0, 1, 3, 3, 5, 10, 0, 0};
 enum { STAGE_START = 0, STAGE_CAPTURES = 1, STAGE_SELECT = 2, STAGE_QUIETS = 4, STAGE_REST = 5 };
 
 static inline void SetNextLists(PLY_RECORD *rec, MOVE_ENTRY *terminator) {
+  rec->list_end = terminator;
   rec[1].list = terminator + 1;
   rec[2].list = terminator + 2;
 }
@@ -139,14 +141,33 @@ MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check) {
       end->move = END_OF_LIST;
       SetNextLists(rec, end);
       ScoreQuiets(block, p, rec, quiet, in_check);
+      uint8_t *keys = block->pick_keys + (rec->cursor - block->moves);
+      for (MOVE_ENTRY *e = rec->cursor; e != end; e++) *keys++ = e->score;
       rec->stage = STAGE_QUIETS;
     }
       [[fallthrough]];
-    case STAGE_QUIETS:
-      if (rec->cursor->move == END_OF_LIST) return nullptr;
-      SelectBest(rec->cursor);
-      if (rec->cursor->score <= 3) rec->stage = STAGE_REST;
-      return rec->cursor;
+    case STAGE_QUIETS: {
+      // The entry with the best score, the first one on equal scores, as
+      // SelectBest finds it; the scores do not change during this stage,
+      // so they are copied once and the search for the best runs over
+      // bytes: a maximum and then its first occurrence.
+      MOVE_ENTRY *e = rec->cursor;
+      if (e->move == END_OF_LIST) return nullptr;
+      size_t count = (size_t)(rec->list_end - e);
+      uint8_t *keys = block->pick_keys + (e - block->moves);
+      unsigned top = 0;
+      for (size_t i = 0; i < count; i++) top = keys[i] > top ? keys[i] : top;
+      size_t best = (size_t)((const uint8_t *)memchr(keys, (int)top, count) - keys);
+      if (best) {
+        MOVE_ENTRY t = e[0];
+        e[0] = e[best];
+        e[best] = t;
+        keys[best] = keys[0];
+        keys[0] = (uint8_t)top;
+      }
+      if (e->score <= 3) rec->stage = STAGE_REST;
+      return e;
+    }
     default:
       return rec->cursor->move == END_OF_LIST ? nullptr : rec->cursor;
   }

@@ -34,6 +34,7 @@ struct PLY_RECORD {
   uint16_t stage;          // move-generation stage of the picker
   MOVE_ENTRY *list;        // first entry of the node's list in moves
   MOVE_ENTRY *cursor;      // entry being searched; the child reads its move here
+  MOVE_ENTRY *list_end;    // terminator (END_OF_LIST entry) of the picker's list
 };
 
 struct THREAD_BLOCK {
@@ -41,6 +42,9 @@ struct THREAD_BLOCK {
   UNDO_ENTRY undo[UNDO_SIZE];
   PLY_RECORD plies[MAX_PLY];
   MOVE_ENTRY moves[MOVES_SIZE];
+  // The ordering scores of the quiet stage's entries, by the entry's index
+  // in moves: picking the best one scans these bytes, not the entries.
+  uint8_t pick_keys[MOVES_SIZE];
   int16_t history[1024];   // [to * 16 + mover code]
   MOVE countermove[1024];  // [previous to * 16 + code on it]
   MOVE followup[4096];     // [hash of previous two moves + 2048 for black]
