@@ -27,6 +27,14 @@ constexpr bool CPU_HARDWARE_BITOPS = false;  // bit operations use tLSB/tMSB/bit
 #define CPU_HW_TARGET __attribute__((target("popcnt")))
 #endif
 
+// Vector instructions: every x86-64 processor has SSE2; the 32-bit program
+// assumes none and takes the scalar forms, which give the same results.
+#if defined(__SSE2__)
+#define CPU_SSE2 1
+#else
+#define CPU_SSE2 0
+#endif
+
 // Names the program's build in its start-up and benchmark output.
 #if defined(VORN_POPCNT)
 #define CPU_BUILD_NAME "x86-64 popcnt"

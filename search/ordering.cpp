@@ -1,7 +1,10 @@
 // Move ordering: the staged picker of interior nodes (hash move, good
 // captures, then quiet moves by killers, refutations and history), the
 // root's plain selection, and the tables the search updates.
-#include <cstring>
+#include "board/cpu.h"
+#if CPU_SSE2
+#include <emmintrin.h>
+#endif
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/records.h"
@@ -35,6 +38,45 @@ static inline void SelectBest(MOVE_ENTRY *entry) {
 }
 
 void PickNextMove(MOVE_ENTRY *entry) { SelectBest(entry); }
+
+#if CPU_SSE2
+size_t FirstBestKey(const uint8_t *keys, size_t count) {
+  // Bytes past count may hold anything (the lists of deeper plies): the
+  // last block is masked by a window into sixteen ones and sixteen zeros.
+  static const uint8_t window[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                     255, 255, 255, 255, 255};
+  size_t whole = count & ~(size_t)15, rest = count & 15;
+  __m128i top = _mm_setzero_si128();
+  for (size_t i = 0; i < whole; i += 16) top = _mm_max_epu8(top, _mm_loadu_si128((const __m128i *)(keys + i)));
+  __m128i tail = _mm_setzero_si128();
+  if (rest) {
+    __m128i mask = _mm_loadu_si128((const __m128i *)(window + 16 - rest));
+    tail = _mm_and_si128(_mm_loadu_si128((const __m128i *)(keys + whole)), mask);
+    top = _mm_max_epu8(top, tail);
+  }
+  // The maximum into every byte.
+  top = _mm_max_epu8(top, _mm_shuffle_epi32(top, 0x4E));
+  top = _mm_max_epu8(top, _mm_shuffle_epi32(top, 0xB1));
+  top = _mm_max_epu8(top, _mm_shufflelo_epi16(top, 0xB1));
+  top = _mm_max_epu8(top, _mm_srli_epi16(top, 8));
+  top = _mm_unpacklo_epi8(top, top);
+  top = _mm_shufflelo_epi16(top, 0);
+  top = _mm_shuffle_epi32(top, 0);
+  for (size_t i = 0; i < whole; i += 16) {
+    int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(keys + i)), top));
+    if (hits) return i + (size_t)__builtin_ctz((unsigned)hits);
+  }
+  int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(tail, top)) & ((1 << rest) - 1);
+  return whole + (size_t)__builtin_ctz((unsigned)hits);
+}
+#else
+size_t FirstBestKey(const uint8_t *keys, size_t count) {
+  size_t best = 0;
+  for (size_t i = 1; i < count; i++)
+    if (keys[i] > keys[best]) best = i;
+  return best;
+}
+#endif
 
 static inline MOVE CounterMove(const THREAD_BLOCK *block, const POSITION *p) {
   MOVE prev = p->last_move;
@@ -155,15 +197,14 @@ MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check) {
       if (e->move == END_OF_LIST) return nullptr;
       size_t count = (size_t)(rec->list_end - e);
       uint8_t *keys = block->pick_keys + (e - block->moves);
-      unsigned top = 0;
-      for (size_t i = 0; i < count; i++) top = keys[i] > top ? keys[i] : top;
-      size_t best = (size_t)((const uint8_t *)memchr(keys, (int)top, count) - keys);
+      size_t best = FirstBestKey(keys, count);
       if (best) {
         MOVE_ENTRY t = e[0];
         e[0] = e[best];
         e[best] = t;
-        keys[best] = keys[0];
-        keys[0] = (uint8_t)top;
+        uint8_t k = keys[0];
+        keys[0] = keys[best];
+        keys[best] = k;
       }
       if (e->score <= 3) rec->stage = STAGE_REST;
       return e;

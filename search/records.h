@@ -44,7 +44,8 @@ struct THREAD_BLOCK {
   MOVE_ENTRY moves[MOVES_SIZE];
   // The ordering scores of the quiet stage's entries, by the entry's index
   // in moves: picking the best one scans these bytes, not the entries.
-  uint8_t pick_keys[MOVES_SIZE];
+  // Sixteen spare bytes let the vector scan load whole blocks at the end.
+  uint8_t pick_keys[MOVES_SIZE + 16];
   int16_t history[1024];   // [to * 16 + mover code]
   MOVE countermove[1024];  // [previous to * 16 + code on it]
   MOVE followup[4096];     // [hash of previous two moves + 2048 for black]

@@ -269,3 +269,28 @@ TEST(Search, LegalMovesAndBoundedScoresEverywhere) {
     }
   }
 }
+
+// The move picker's choice among the quiet moves' scores: the first of the
+// highest, whatever lies past the end (the lists of deeper plies), for
+// every length across the sixteen-byte blocks of the vector scan.
+TEST(Picker, FirstOfTheHighestScoresWithinTheList) {
+  uint8_t keys[64 + 16];
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+  for (size_t count = 1; count <= 64; count++) {
+    for (int round = 0; round < 50; round++) {
+      // Few distinct values, so that ties are common; the bytes past the
+      // end are higher than any score in the list.
+      for (size_t i = 0; i < count; i++) keys[i] = (uint8_t)((next() >> 16) % (round < 25 ? 4 : 200));
+      for (size_t i = count; i < sizeof keys; i++) keys[i] = 255;
+      size_t expected = (size_t)(std::max_element(keys, keys + count) - keys);
+      ASSERT_EQ(FirstBestKey(keys, count), expected) << "count " << count << ", round " << round;
+    }
+  }
+  // All scores zero, and the highest only at the last place of a block.
+  uint8_t zeros[48 + 16] = {};
+  for (size_t i = 40; i < sizeof zeros; i++) zeros[i] = 9;
+  EXPECT_EQ(FirstBestKey(zeros, 33), 0u);
+  zeros[31] = 7;
+  EXPECT_EQ(FirstBestKey(zeros, 33), 31u);
+}
