@@ -176,10 +176,8 @@ MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check) {
         e->score = (uint8_t)(victim + 8);
       }
       // The quiet moves join behind the captures not yet handed out.
-      MOVE_ENTRY *end = rec->cursor;
-      while (end->move != END_OF_LIST) end++;
-      MOVE_ENTRY *quiet = end;
-      end = GenerateNonCaptures(p, p->stm, end);
+      MOVE_ENTRY *quiet = rec->list_end;
+      MOVE_ENTRY *end = GenerateNonCaptures(p, p->stm, quiet);
       end->move = END_OF_LIST;
       SetNextLists(rec, end);
       ScoreQuiets(block, p, rec, quiet, in_check);
