@@ -87,6 +87,13 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
   }
 
   MOVE child_pv[MAX_PLY];
+  // Only the first move searched from a PV node leads to a PV node; the
+  // others are searched with the same window but as plain nodes, which
+  // take the exchange cut at depth -5. PV nodes never take that cut, so if
+  // every capture of a PV node were a PV node again, a board crowded with
+  // hanging pieces would have its whole capture tree searched: hundreds of
+  // millions of nodes for one depth-0 search, and a first iteration that
+  // no clock stops.
   int child_type = node_opp[node_type];
   auto Try = [&](MOVE_ENTRY *e) -> int {  // 1 when the node is cut off
     if (!e->move || !MoveIsLegal(p, side, e->move)) return 0;
@@ -96,6 +103,7 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
     MakeMove(p, e->move);
     int s = -Search(p, side ^ 1, ply + 1, depth - 1, -beta, -best, child_type, child_pv);
     UnmakeMove(p);
+    if (node_type == NODE_PV) child_type = NODE_NONE;
     if (s > best) {
       pv[ply] = e->move;
       pv[ply + 1] = 0;

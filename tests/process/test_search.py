@@ -27,7 +27,7 @@ import engines  # noqa: E402
 
 SIGNATURE_FEN = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -"
 SIGNATURE_DEPTH = 9
-SIGNATURE_NODES = 103006
+SIGNATURE_NODES = 107645
 
 PROGRAMS = engines.programs()
 START_FEN = engines.START_EPD
@@ -332,25 +332,30 @@ class ConsoleSearch(SearchTest):
 class UciSearch(SearchTest):
     def test_movetime_stops_on_time(self):
         # Generous bounds: the engine's own clock reaches 1 s before it
-        # stops, and the best move arrives within 0.3 s after that.
+        # stops, and the best move arrives within 0.3 s after that. The
+        # second board is crowded with hanging pieces: its first iteration,
+        # which the clock cannot cut short, once took minutes of quiescence
+        # search.
+        crowded = "3NqnR1/3RB1K1/knb1pnNn/1q2P2R/1r1RnnN1/6R1/3qr1R1/BB1b1N2 w - -"
         for program in PROGRAMS:
-            with self.subTest(program=program):
-                e = self.uci(program)
-                e.send("position startpos\nisready\n")
-                e.until("readyok")
-                sent = time.time()
-                e.send("go movetime 1000\n")
-                lines = e.until("bestmove", timeout=5)
-                took = time.time() - sent
-                info = [l for l in lines if l.startswith("info depth")]
-                self.assertTrue(info, lines)
-                reported = int(re.search(r" time (\d+) ", info[-1]).group(1))
-                self.assertGreaterEqual(reported, 1000, info[-1])
-                self.assertGreaterEqual(took, 1.0)
-                self.assertLess(took, 1.3 if engines.slowdown(program) == 1 else 2.0, info[-1])
-                self.assert_legal(START_FEN, lines[-1].split()[1])
-                e.send("quit\n")
-                self.assertEqual(e.wait(), 0)
+            for fen in (START_FEN, crowded):
+                with self.subTest(program=program, fen=fen):
+                    e = self.uci(program)
+                    e.send("position fen %s 0 1\nisready\n" % fen)
+                    e.until("readyok")
+                    sent = time.time()
+                    e.send("go movetime 1000\n")
+                    lines = e.until("bestmove", timeout=5)
+                    took = time.time() - sent
+                    info = [l for l in lines if l.startswith("info depth")]
+                    self.assertTrue(info, lines)
+                    reported = int(re.search(r" time (\d+) ", info[-1]).group(1))
+                    self.assertGreaterEqual(reported, 1000, info[-1])
+                    self.assertGreaterEqual(took, 1.0)
+                    self.assertLess(took, 1.3 if engines.slowdown(program) == 1 else 2.0, info[-1])
+                    self.assert_legal(fen, lines[-1].split()[1])
+                    e.send("quit\n")
+                    self.assertEqual(e.wait(), 0)
 
     def test_searches_on_several_threads(self):
         # Each thread count from the switch or the option: a fixed-depth
