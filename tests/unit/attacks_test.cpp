@@ -1,4 +1,5 @@
 // Legality, check, threat and mate tests.
+#include "movegen/legality.h"
 #include "tests/unit/common.h"
 
 TEST(Legality, EdgeCases) {
@@ -9,6 +10,7 @@ TEST(Legality, EdgeCases) {
       {"4k3/4r3/8/8/8/8/4R3/4K3 w - -", "e2d2", 0},          // off the pin line
       {"8/8/8/KPp4r/8/8/8/7k w - c6", "b5c6", 0},            // en passant opens the rank
       {"8/8/8/1Pp4r/8/8/K7/7k w - c6", "b5c6", 1},           // the same with the king elsewhere
+      {"4k3/4b3/8/1Pp5/8/K7/8/8 w - c6", "b5c6", 0},         // the taken pawn shielded the king
       {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", 0},           // f1 attacked
       {"4k3/4r3/8/8/8/8/8/4K2R w K -", "e1g1", 0},           // in check
       {"4k3/8/8/8/8/8/6r1/4K2R w K -", "e1g1", 0},           // g1 attacked
@@ -16,12 +18,18 @@ TEST(Legality, EdgeCases) {
       {"4k3/8/8/8/8/8/3rr3/4K3 w - -", "e1e2", 0},           // defended piece
       {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1e2", 1},            // undefended piece
       {"4k3/8/8/8/8/8/8/4K3 w - -", "e1e2", 1},
+      {"4k3/4r3/8/5N2/8/8/8/4K3 w - -", "f5g7", 0},           // in check, off the king's lines
+      {"4k3/4r3/8/5N2/8/8/8/4K3 w - -", "f5e3", 1},           // the same piece blocks
       {"4k3/8/8/8/8/8/8/4K3 w - -", "", 0},                   // no move
   };
   for (auto &c : cases) {
     POSITION *p = Load(c.fen);
     MOVE m = c.move[0] ? M(c.move) : 0;
     EXPECT_EQ(MoveIsLegal(p, p->stm, m), c.legal) << c.fen << " " << c.move;
+    // The short cut that the search and perft take when they know whether
+    // the side is in check.
+    int in_check = SqAtakd(p, KingSq(p, p->stm), p->stm ^ 1);
+    EXPECT_EQ(MoveIsLegalKnown(p, p->stm, m, in_check), c.legal) << c.fen << " " << c.move;
   }
 }
 
