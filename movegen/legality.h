@@ -56,16 +56,3 @@ static inline int MoveIsLegalInline(POSITION *p, int side, MOVE m) {
   p->bb[side][0] ^= flip;
   return legal;
 }
-
-// Most moves cannot expose their own king: when the side is not in check
-// and a piece other than the king leaves a square on no line through its
-// king, nothing new can reach the king, so the move is legal as it stands.
-// The capture en passant lifts a second pawn and takes the full test.
-// Gives the same answer as MoveIsLegalInline; in_check must be exact.
-static inline int MoveIsLegalKnown(POSITION *p, int side, MOVE m, int in_check) {
-  if (!in_check && m) {
-    int from = MoveFrom(m), k = KingSq(p, side);
-    if (from != k && !((BB_BishopRays[k] | BB_RookRays[k]) & Bit(from)) && MoveTo(m) != p->ep_sq) return 1;
-  }
-  return MoveIsLegalInline(p, side, m);
-}

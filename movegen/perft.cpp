@@ -9,9 +9,8 @@ void Perft(THREAD_BLOCK *block, int side, int ply, int depth) {
   POSITION *p = &block->position;
   PLY_RECORD *rec = &p->ply_stack[ply];
   GenerateAll(p);
-  int in_check = SqAtakdInline(p, KingSq(p, side), side ^ 1);
   for (MOVE_ENTRY *e = rec->list; e->move != END_OF_LIST; e++) {
-    if (!e->move || !MoveIsLegalKnown(p, side, e->move, in_check)) continue;
+    if (!e->move || !MoveIsLegalInline(p, side, e->move)) continue;
     rec->cursor = e;
     if (depth == 1) {
       block->nodes++;

@@ -2,7 +2,6 @@
 // the first level quiet checks. Every move played goes back through Search,
 // which keeps the node bookkeeping in one place.
 #include <algorithm>
-#include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/records.h"
@@ -97,8 +96,7 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
   // no clock stops.
   int child_type = node_opp[node_type];
   auto Try = [&](MOVE_ENTRY *e) -> int {  // 1 when the node is cut off
-    // The side to move is never in check here.
-    if (!e->move || !MoveIsLegalKnown(p, side, e->move, 0)) return 0;
+    if (!e->move || !MoveIsLegal(p, side, e->move)) return 0;
     int checks = MoveGivesCheck(p, side, e);
     if (!WorthSearching(p, side, e, checks, stand, best)) return 0;
     rec->cursor = e;

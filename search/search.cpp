@@ -192,7 +192,7 @@ int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, in
 
   for (MOVE_ENTRY *e; (e = GetNextMoveFW(p, in_check));) {
     MOVE m = e->move;
-    if (!m || !MoveIsLegalKnown(p, side, m, in_check)) continue;
+    if (!m || !MoveIsLegalInline(p, side, m)) continue;
     int from = MoveFrom(m), to = MoveTo(m);
     int mover = PieceType(e->piece), victim = PieceType(e->victim);
     bool to_seventh = mover == PAWN && RelativeRank(to, side) == 6;

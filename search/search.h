@@ -9,7 +9,6 @@ extern const uint8_t node_opp[4];
 int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv);
 int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
               MOVE *pv);
-// Entered only with the side to move out of check.
 int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv);
 
 // Iterative deepening of one thread (thread 1's loop when run

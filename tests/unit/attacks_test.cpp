@@ -1,5 +1,4 @@
 // Legality, check, threat and mate tests.
-#include "movegen/legality.h"
 #include "tests/unit/common.h"
 
 TEST(Legality, EdgeCases) {
@@ -26,10 +25,6 @@ TEST(Legality, EdgeCases) {
     POSITION *p = Load(c.fen);
     MOVE m = c.move[0] ? M(c.move) : 0;
     EXPECT_EQ(MoveIsLegal(p, p->stm, m), c.legal) << c.fen << " " << c.move;
-    // The short cut that the search and perft take when they know whether
-    // the side is in check.
-    int in_check = SqAtakd(p, KingSq(p, p->stm), p->stm ^ 1);
-    EXPECT_EQ(MoveIsLegalKnown(p, p->stm, m, in_check), c.legal) << c.fen << " " << c.move;
   }
 }
 
