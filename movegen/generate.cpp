@@ -43,12 +43,14 @@ MOVE_ENTRY *GeneratePawnCaptures(const POSITION *p, int colour, MOVE_ENTRY *list
   return list;
 }
 
-// Captures by a slider: the enemy pieces among its attacks, in ascending
-// square order.
-static inline MOVE_ENTRY *SliderCaptures(const POSITION *p, int from, BITBOARD attacks, BITBOARD enemy,
-                                         MOVE_ENTRY *list) {
-  BITBOARD targets = attacks & enemy;
-  while (targets) list = AddMove(p, from, PopLSB(&targets), list);
+// Slider captures along rays whose squares between are empty.
+static inline MOVE_ENTRY *SliderCaptures(const POSITION *p, int from, BITBOARD rays, BITBOARD enemy,
+                                         BITBOARD occupied, MOVE_ENTRY *list) {
+  BITBOARD targets = rays & enemy;
+  while (targets) {
+    int to = PopLSB(&targets);
+    if (!(BB_Between[from][to] & occupied)) list = AddMove(p, from, to, list);
+  }
   return list;
 }
 
@@ -60,11 +62,11 @@ MOVE_ENTRY *GeneratePieceCaptures(const POSITION *p, int colour, MOVE_ENTRY *lis
     while (targets) list = AddMove(p, *sq, PopLSB(&targets), list);
   }
   for (sq = p->plist[colour][BISHOP]; *sq != NO_SQ; sq++)
-    list = SliderCaptures(p, *sq, GenAttacksB(*sq, occupied), enemy, list);
+    list = SliderCaptures(p, *sq, BB_BishopRays[*sq], enemy, occupied, list);
   for (sq = p->plist[colour][ROOK]; *sq != NO_SQ; sq++)
-    list = SliderCaptures(p, *sq, GenAttacksR(*sq, occupied), enemy, list);
+    list = SliderCaptures(p, *sq, BB_RookRays[*sq], enemy, occupied, list);
   for (sq = p->plist[colour][QUEEN]; *sq != NO_SQ; sq++)
-    list = SliderCaptures(p, *sq, GenAttacksB(*sq, occupied) | GenAttacksR(*sq, occupied), enemy, list);
+    list = SliderCaptures(p, *sq, BB_BishopRays[*sq] | BB_RookRays[*sq], enemy, occupied, list);
   int k = KingSq(p, colour);
   BITBOARD targets = BB_KingRays[k] & enemy;
   while (targets) list = AddMove(p, k, PopLSB(&targets), list);
