@@ -12,6 +12,10 @@
   comparison the time the program takes to start and quit doing nothing.
 
 usage: bench/tools_bench.py [--build DIR] [--positions N] [--only NAME ...]
+                            [--threads N ...] [--no-scans]
+
+The tuner's rate is measured for each --threads count (1 and 2 by
+default); a pass is shared among that many search threads.
 """
 import argparse
 import os
@@ -46,11 +50,11 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def error_rate(cmd, cwd, count):
+def error_rate(cmd, cwd, count, threads=1):
     """Positions per second of one error evaluation, from one tuner pass:
     by the clock and by the processor time the program used (the second
     holds when other work shares the machine)."""
-    proc = subprocess.Popen(cmd + ["-tune", "train.epd"], cwd=cwd, stdin=subprocess.PIPE,
+    proc = subprocess.Popen(cmd + ["-tune", "train.epd", "-threads", str(threads)], cwd=cwd, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE)
     start = None
     try:
@@ -79,6 +83,9 @@ def main():
     ap.add_argument("--build", default=engines.BUILD)
     ap.add_argument("--positions", type=int, default=20000)
     ap.add_argument("--only", nargs="*")
+    ap.add_argument("--threads", type=int, nargs="*", default=[1, 2],
+                    help="the tuner's thread counts to measure (default 1 and 2)")
+    ap.add_argument("--no-scans", action="store_true", help="measure the tuner only")
     args = ap.parse_args()
     engines.BUILD = args.build
     programs = [p for p in engines.programs() if not args.only or p in args.only]
@@ -93,7 +100,7 @@ def main():
         try:
             idle, idle_cpu, _ = wall(cmd + ["-quiet", "-nolog"], cwd, b"quit\n")
             print("%s: start and quit %.2f s (processor %.2f s)" % (program, idle, idle_cpu))
-            for mode in (1, 2, 3):
+            for mode in () if args.no_scans else (1, 2, 3):
                 seconds, cpu, r = wall(cmd + ["-scan_pgn%d" % mode, GAMES], cwd)
                 last = r.stdout.decode().strip().split("\n")[-1]
                 print("%s: -scan_pgn%d on 713 games %.2f s (processor %.2f s; %s)" % (program, mode, seconds, cpu, last))
@@ -102,9 +109,16 @@ def main():
                 lines = [l for l in f.read().split("\n") if l][:args.positions]
             with open(os.path.join(cwd, "train.epd"), "w") as f:
                 f.write("".join(l + "\n" for l in lines))
-            rate, seconds, cpu_rate = error_rate(cmd, cwd, len(lines))
-            print("%s: error evaluation at depth 0: %.0f positions/s, %.0f per processor second"
-                  " (%d positions, one pass of 46 in %.2f s)" % (program, rate, cpu_rate, len(lines), seconds))
+            rates = []
+            for threads in args.threads:
+                rate, seconds, cpu_rate = error_rate(cmd, cwd, len(lines), threads)
+                rates.append(rate)
+                print("%s: error evaluation at depth 0, %d thread%s: %.0f positions/s, %.0f per processor second"
+                      " (%d positions, one pass of 46 in %.2f s)" % (program, threads, "s"[threads == 1:], rate,
+                                                                    cpu_rate, len(lines), seconds))
+            if len(rates) > 1:
+                print("%s: %d threads against 1: %.2f times the positions per second"
+                      % (program, args.threads[-1], rates[-1] / rates[0]))
         finally:
             shutil.rmtree(cwd, ignore_errors=True)
 

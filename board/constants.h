@@ -50,7 +50,8 @@ enum {
   STOP_POOL = 99      // the thread pool is being ended
 };
 // THREAD_BLOCK.busy: what a search thread is asked to do.
-enum { THREAD_IDLE = 0, THREAD_SEARCH = 1, THREAD_END = 99 };
+// THREAD_WORK runs the work handed to the pool by StartThreadWork.
+enum { THREAD_IDLE = 0, THREAD_SEARCH = 1, THREAD_WORK = 2, THREAD_END = 99 };
 // THREAD_BLOCK.root_state: ROOT_SKIPPED when a helper gave up an iteration
 // that the main thread is already past.
 enum { ROOT_SEARCHING = 0, ROOT_SKIPPED = 99 };

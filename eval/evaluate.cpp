@@ -263,7 +263,7 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
     switch (SpecialEnding(thread, side, show, &score)) {
       case DEAD_DRAW:
         record->draw_flag = 1;
-        return PBlock.draw_score[side];
+        return thread->draw_score[side];
       case ENDING_SCORED:
         return score;
     }

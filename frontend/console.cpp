@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
+#include "eval/paramfile.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
@@ -54,6 +55,27 @@ static void SetCommand(const char *name, const char *value) {
   Personality = DefaultPersonality;
   InitEval();
   ShowMessage("selectivity set to default");
+}
+
+static void ShowParamLine(const char *line, void *) { ShowMessage(line); }
+
+// "params FILE" puts a parameter file in force; "params" alone shows the
+// parameters in force as a file holds them.
+static void ParamsCommand(const char *line) {
+  const char *file = line;
+  while (*file == ' ' || *file == '\t') file++;
+  file += 6;  // "params"
+  while (*file == ' ' || *file == '\t') file++;
+  if (!*file) {
+    ParamLines(&Personality, 1, ShowParamLine, nullptr);
+    return;
+  }
+  char name[140], message[PARAM_MESSAGE];
+  snprintf(name, sizeof name, "%s", file);
+  size_t n = strlen(name);
+  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t' || name[n - 1] == '\r')) name[--n] = 0;
+  UseParamFile(name, message);
+  ShowMessage(message);
 }
 
 // "get": the first line of test.epd that carries the id.
@@ -244,6 +266,8 @@ void ConsoleCommand(char *line) {
     ShowBoard(MainPosition());
   } else if (!strcmp(cmd, "set")) {
     SetCommand(a1, a2);
+  } else if (!strcmp(cmd, "params")) {
+    ParamsCommand(line);
   } else if (!strcmp(cmd, "tune")) {
     if (a1[0] && a2[0]) {
       StopAndReport();

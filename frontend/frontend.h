@@ -22,6 +22,9 @@ extern int8_t depth_setting;
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;
 // The file of "-scan_pgn1/2/3" and "-match" (one name for all four).
 extern char scan_file[140];
+// The parameter files of "-params" (the set in force, and match player B)
+// and "-params_a" (match player A); empty when not given.
+extern char params_file[140], params_a_file[140];
 
 // Start-up defaults of PBlock, and reading the switches.
 void SetDefaults();
@@ -74,6 +77,11 @@ void CompleteSearch();
 // Set by an analysis command that arrives while a search runs: the table
 // is emptied when the next search starts.
 extern int clear_before_search;
+// Puts the parameter file in force over the built-in defaults (empty or
+// "<empty>": the defaults themselves), stopping a running search first;
+// 1 with a line saying so in message (PARAM_MESSAGE bytes), or 0 with the
+// reason and the parameters in force unchanged.
+int UseParamFile(const char *file, char *message);
 // Whether m is one of the legal moves of the position.
 int IsLegalMoveOf(POSITION *p, MOVE m);
 

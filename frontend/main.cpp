@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
+#include "eval/paramfile.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "search/records.h"
@@ -46,6 +47,28 @@ static void MainLoop() {
   }
 }
 
+// The sets of "-params" and "-params_a": the first becomes the set in
+// force (and match player B), the second match player A. 0 after a
+// one-line report when a file does not load.
+static int LoadParamSwitches() {
+  char message[PARAM_MESSAGE];
+  PERSONALITY a = DefaultPersonality, b = DefaultPersonality;
+  if (params_a_file[0] && !ReadParamFile(params_a_file, &a, message)) {
+    PrintF("%s\n", message);
+    return 0;
+  }
+  if (params_file[0] && !ReadParamFile(params_file, &b, message)) {
+    PrintF("%s\n", message);
+    return 0;
+  }
+  if (params_file[0]) {
+    Personality = b;
+    InitEval();
+  }
+  if (batch_match) MatchPlayers(&a, params_a_file, &b, params_file);
+  return 1;
+}
+
 int main(int argc, char **argv) {
   srand((unsigned)WallClockMillis());
   OpenLog();
@@ -63,7 +86,9 @@ int main(int argc, char **argv) {
   // A batch tool that could not run says so in one line and ends the
   // program with status 1.
   int status = 0;
-  if (batch_anepd) {
+  if (!LoadParamSwitches()) {
+    status = 1;
+  } else if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
     Run_EPD_Suite();
   } else if (batch_scan_mode) {

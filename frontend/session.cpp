@@ -2,7 +2,9 @@
 // starting a search on the search threads, stopping it, and reporting it
 // when they are all idle again.
 #include <cstdio>
+#include <cstring>
 #include "book/book.h"
+#include "eval/paramfile.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
@@ -146,3 +148,18 @@ void CompleteSearch() {
   AtomicStore(PBlock.search_mode, SEARCH_NONE);
 }
 
+
+int UseParamFile(const char *file, char *message) {
+  PERSONALITY set = DefaultPersonality;
+  bool defaults = !file[0] || !strcmp(file, "<empty>");
+  if (!defaults && !ReadParamFile(file, &set, message)) return 0;
+  // The evaluation tables and caches change under a running search only
+  // between searches.
+  StopSearchAndWait();
+  Personality = set;
+  InitEval();
+  ClearEvalCaches();
+  if (defaults) snprintf(message, PARAM_MESSAGE, "the built-in parameters are in force");
+  else snprintf(message, PARAM_MESSAGE, "the parameters of %s are in force", file);
+  return 1;
+}

@@ -64,6 +64,7 @@ static void CopyName(char *to, const char *from) {
 // loop and join as they are built. scan_file is the PGN file of
 // -scan_pgn1/2/3 and the match file of -match.
 char scan_file[140];
+char params_file[140], params_a_file[140];
 int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0;
 
 void ReadSwitches(int argc, char **argv) {
@@ -92,6 +93,8 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }
+    else if (!strcmp(arg, "-params")) { CopyName(params_file, value); i++; }
+    else if (!strcmp(arg, "-params_a")) { CopyName(params_a_file, value); i++; }
     else if (!strncmp(arg, "-scan_pgn", 9) && arg[9] >= '1' && arg[9] <= '3' && !arg[10]) {
       CopyName(scan_file, value);
       batch_scan_mode = arg[9] - '0';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "eval/paramfile.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/records.h"
@@ -12,12 +13,14 @@
 
 // ------------------------------------------------------------ options
 
-enum { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+enum { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON, OPTION_STRING };
 
 // One option offered to the interface: the "uci" reply describes it from
 // here, and "setoption" finds it here by its exact name and hands the
 // value text to its Set. Spin options have a range and a default; a check
-// option's default is 1 for true.
+// option's default is 1 for true. A string option's value is the whole
+// rest of the line (a file name may hold blanks); the others take its
+// first word.
 struct UCI_OPTION {
   const char *name;
   int type;
@@ -77,6 +80,13 @@ static void SetLog(const UCI_OPTION &, const char *value) {
   ShowMessageF("info string Log set to %d", PBlock.logging);
 }
 
+// A parameter file over the built-in defaults; empty restores them.
+static void SetParamFile(const UCI_OPTION &, const char *value) {
+  char message[PARAM_MESSAGE];
+  int loaded = UseParamFile(value, message);
+  ShowMessageF("info string %s%s", message, loaded ? "" : "; the parameters in force stay");
+}
+
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
     {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
@@ -87,6 +97,7 @@ static const UCI_OPTION UciOptions[] = {
     {"Communication Overhead", OPTION_SPIN, 25, 0, 5000, SetOverhead},
     {"OwnBook", OPTION_CHECK, 0, 0, 1, SetOwnBook},
     {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
+    {"ParamFile", OPTION_STRING, 0, 0, 0, SetParamFile},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -96,6 +107,9 @@ static void ShowOption(const UCI_OPTION &o) {
       break;
     case OPTION_CHECK:
       ShowMessageF("option name %s type check default %s", o.name, o.initial ? "true" : "false");
+      break;
+    case OPTION_STRING:
+      ShowMessageF("option name %s type string default <empty>", o.name);
       break;
     default:
       ShowMessageF("option name %s type button", o.name);
@@ -126,10 +140,17 @@ static void SetOption(const char *rest) {
   int n = (int)(name_end - name) < 127 ? (int)(name_end - name) : 127;
   memcpy(option, name, (size_t)n);
   option[n] = 0;
-  char value[129] = "";
-  if (value_at) strcpy(value, GetWord(value_at + 5));
+  char value[129] = "", whole[256] = "";
+  if (value_at) {
+    strcpy(value, GetWord(value_at + 5));
+    const char *s = value_at + 5;
+    while (*s == ' ' || *s == '\t') s++;
+    snprintf(whole, sizeof whole, "%s", s);
+    size_t n = strlen(whole);
+    while (n > 0 && (whole[n - 1] == ' ' || whole[n - 1] == '\t')) whole[--n] = 0;
+  }
   for (const UCI_OPTION &o : UciOptions)
-    if (!strcmp(option, o.name)) o.Set(o, value);
+    if (!strcmp(option, o.name)) o.Set(o, o.type == OPTION_STRING ? whole : value);
 }
 
 // ------------------------------------------------------------ positions

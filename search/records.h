@@ -58,6 +58,9 @@ struct THREAD_BLOCK {
   int16_t best_depth;
   int16_t best_score;
   int16_t root_eval;
+  // The score of a draw for each colour in this thread's search, from the
+  // side to move at its root: searches of other roots may run beside it.
+  int16_t draw_score[2];
   int8_t ext_count;
   uint64_t nodes;
   uint32_t rand_state;

@@ -409,16 +409,27 @@ static bool LastIteration(THREAD_BLOCK *block, int depth) {
   return score >= MateIn(depth + 1) || score < MatedIn(depth + 1);
 }
 
-void ThreadSearch(THREAD_BLOCK *block) {
+int QuiescenceRoot(THREAD_BLOCK *block) {
   POSITION *p = &block->position;
-  int t = block->index, side = p->stm;
+  int side = p->stm;
   ResetThread(block);
   int in_check = SqAtakdInline(p, KingSq(p, side), side ^ 1);
   EvaluateRoot(block, in_check);
-  if (PBlock.max_depth < 1) {
-    if (t == 1 && !in_check) AtomicStore(block->best_score, Q_Search(p, side, 1, 0, -MATE, MATE, NODE_PV, block->pv));
+  if (!in_check) AtomicStore(block->best_score, Q_Search(p, side, 1, 0, -MATE, MATE, NODE_PV, block->pv));
+  return block->best_score;
+}
+
+void ThreadSearch(THREAD_BLOCK *block) {
+  POSITION *p = &block->position;
+  int t = block->index, side = p->stm;
+  if (PBlock.max_depth < 1 && t == 1) {
+    QuiescenceRoot(block);
     return;
   }
+  ResetThread(block);
+  int in_check = SqAtakdInline(p, KingSq(p, side), side ^ 1);
+  EvaluateRoot(block, in_check);
+  if (PBlock.max_depth < 1) return;
   int legal = GenerateRootList(block);
   if (legal == 0) {
     NoLegalMove(block, in_check);

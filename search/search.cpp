@@ -77,9 +77,9 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   if (p->fifty > 3) {
     if (ply <= 2 || p->fifty <= 100) {
       int count = Repetitions(p);
-      if (count >= 2 || (count == 1 && ply >= 5)) return PBlock.draw_score[side];
+      if (count >= 2 || (count == 1 && ply >= 5)) return block->draw_score[side];
     } else if (!IsMate(p, in_check)) {
-      return PBlock.draw_score[side];
+      return block->draw_score[side];
     }
   }
 
@@ -285,7 +285,7 @@ int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, in
     }
   }
 
-  if (rec->moves_searched == 0) return in_check ? MatedIn(ply) : PBlock.draw_score[side];
+  if (rec->moves_searched == 0) return in_check ? MatedIn(ply) : block->draw_score[side];
   if (depth >= -1)
     StoreTTable(p, ply, depth, best_move, best,
                 (node_type == NODE_PV && best > rec->alpha) ? BOUND_EXACT : BOUND_UPPER);

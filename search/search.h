@@ -15,6 +15,11 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
 // synchronously by the tools and console commands).
 void ThreadSearch(THREAD_BLOCK *block);
 void SearchIterations();
+// The depth-0 result of the block's own position, as thread 1 finds it
+// when the depth limit is 0: the quiescence score, or the static score in
+// check. Uses only the block (and its draw scores), so that blocks of
+// several threads can score positions side by side.
+int QuiescenceRoot(THREAD_BLOCK *block);
 void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index);
 void NewBestMove(THREAD_BLOCK *block);
 double EffectiveBranchingFactor();

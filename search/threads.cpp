@@ -10,6 +10,7 @@
 #include "search/ttable.h"
 
 static int thread_id[MAX_THREADS + 1];
+static void (*thread_work)(THREAD_BLOCK *block);
 
 // Body of search thread n: own a block, then wait for work until asked to
 // end.
@@ -24,6 +25,11 @@ void SearchThreadFunc(void *argument) {
     if (busy == THREAD_END) break;
     if (busy == THREAD_SEARCH) {
       ThreadSearch(block);
+      AtomicStore(block->busy, THREAD_IDLE);
+      continue;
+    }
+    if (busy == THREAD_WORK) {
+      thread_work(block);
       AtomicStore(block->busy, THREAD_IDLE);
       continue;
     }
@@ -50,6 +56,11 @@ int AnyThreadBusy() {
   for (int t = 1; t <= PBlock.num_threads; t++)
     if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) return 1;
   return 0;
+}
+
+void StartThreadWork(void (*work)(THREAD_BLOCK *block), int count) {
+  thread_work = work;
+  for (int t = 1; t <= count; t++) AtomicStore(ThreadData[t]->busy, THREAD_WORK);
 }
 
 void KillThreadPool(int count) {
@@ -115,6 +126,8 @@ void InitSearch() {
   for (int t = 0; t <= PBlock.num_threads; t++) {
     THREAD_BLOCK *block = ThreadData[t];
     if (!block) continue;
+    block->draw_score[0] = PBlock.draw_score[0];
+    block->draw_score[1] = PBlock.draw_score[1];
     AtomicStore(block->iter_depth, 0);
     AtomicStore(block->best_depth, 0);
     AtomicStore(block->best_score, 0);

@@ -10,6 +10,11 @@ void SearchThreadFunc(void *argument);
 int CreateThreadPool();
 void KillThreadPool(int count);
 int AnyThreadBusy();
+struct THREAD_BLOCK;
+// Hands other work than a search to the first count search threads: each
+// runs work on its own block once. Returns at once; AnyThreadBusy tells
+// when they are done.
+void StartThreadWork(void (*work)(THREAD_BLOCK *block), int count);
 // Prepares every block and the control record for a new search.
 void InitSearch();
 void Collect();

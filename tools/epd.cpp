@@ -1,6 +1,8 @@
 // EPD test suites: every position of a file is searched in turn on the
 // game position, the "bm" move is compared with the engine's choice, and
 // the "tune" result is compared with the result the score predicts.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,4 +240,158 @@ double Analyze_EPD_File() {
   EPD_TOTALS totals;
   if (!RunFile(0, &totals)) return 1.0;
   return totals.positions ? totals.error / totals.positions : 0.0;
+}
+
+// ---------------------------------------------------------------- the tuner's positions
+// The tuner reads its positions once and measures every trial in memory.
+// A pass is cut into blocks of positions taken by the search threads in
+// turn; each block starts from empty evaluation caches, so a position's
+// score never depends on which thread took it or on what that thread
+// scored before (a cached score keeps the fifty-move count of the node
+// that made it). The errors are summed in file order: any number of
+// threads gives the very same error.
+enum { TUNE_BLOCK = 512 };
+
+struct TUNE_SET {
+  char *text;          // the kept lines, each ended by a zero
+  const char **line;   // where each line starts, in file order
+  double *result;      // the result stored with each
+  double *error;       // each one's error in the pass measured last
+  int count;
+};
+static TUNE_SET tune_set;
+static std::atomic<int> next_block;
+
+void FreeTuneSet() {
+  free(tune_set.text);
+  free(tune_set.line);
+  free(tune_set.result);
+  free(tune_set.error);
+  memset(&tune_set, 0, sizeof tune_set);
+}
+
+int LoadTuneSet() {
+  FreeTuneSet();
+  FILE *epd = fopen(PBlock.epd_file, "r");
+  if (!epd) return -1;
+  POSITION probe = ThreadData[0]->position;
+  UNDO_ENTRY undo[2];
+  probe.undo = undo;
+  size_t used = 0, room = 1 << 16;
+  int lines_room = 1024;
+  tune_set.text = (char *)malloc(room);
+  tune_set.result = (double *)malloc(sizeof(double) * (size_t)lines_room);
+  size_t *offset = (size_t *)malloc(sizeof(size_t) * (size_t)lines_room);
+  bool failed = !tune_set.text || !tune_set.result || !offset;
+  char line[EPD_LINE + 1];
+  // The lines Analyze_EPD_File reads, read the same way.
+  while (!failed && fgets(line, sizeof line, epd)) {
+    if (SkippedLine(line)) continue;
+    line[strcspn(line, "\r\n")] = 0;
+    if (!SetPosition(&probe, line)) continue;
+    size_t length = strlen(line) + 1;
+    if (used + length > room) {
+      room *= 2;
+      char *more = (char *)realloc(tune_set.text, room);
+      if (!more) { failed = true; break; }
+      tune_set.text = more;
+    }
+    if (tune_set.count == lines_room) {
+      lines_room *= 2;
+      double *results = (double *)realloc(tune_set.result, sizeof(double) * (size_t)lines_room);
+      if (results) tune_set.result = results;
+      size_t *offsets = (size_t *)realloc(offset, sizeof(size_t) * (size_t)lines_room);
+      if (offsets) offset = offsets;
+      if (!results || !offsets) { failed = true; break; }
+    }
+    memcpy(tune_set.text + used, line, length);
+    offset[tune_set.count] = used;
+    tune_set.result[tune_set.count++] = StoredResult(line);
+    used += length;
+  }
+  fclose(epd);
+  int n = tune_set.count;
+  if (!failed) {
+    tune_set.line = (const char **)malloc(sizeof(char *) * (size_t)(n + 1));
+    tune_set.error = (double *)malloc(sizeof(double) * (size_t)(n + 1));
+    failed = !tune_set.line || !tune_set.error;
+  }
+  if (!failed)
+    for (int i = 0; i < n; i++) tune_set.line[i] = tune_set.text + offset[i];
+  free(offset);
+  if (failed) {
+    FreeTuneSet();
+    return -1;
+  }
+  return n;
+}
+
+// Input while the tuner measures: only "quit" is read (it drops the pass
+// in progress); any other line is refused, so that what is typed cannot
+// change what is measured. The end of input is no quit.
+static bool tune_input_open = true;
+
+static void PollTuneInput() {
+  while (tune_input_open) {
+    int ended;
+    const char *line = WaitingInputLine(&ended);
+    if (ended) tune_input_open = false;
+    if (!line) return;
+    char word[129];
+    strcpy(word, GetWord(line));
+    if (!strcmp(word, "quit")) AtomicStore(PBlock.quit, 1);
+    else if (word[0]) ShowMessage("only quit is read while tuning");
+  }
+}
+
+// Scores block b of the positions on a thread's block.
+static void ScoreTuneBlock(THREAD_BLOCK *block, int b) {
+  memset(block->eval_cache, 0, sizeof block->eval_cache);
+  memset(block->pawn_cache, 0, sizeof block->pawn_cache);
+  int dv = Personality.draw_value;
+  int end = std::min((b + 1) * TUNE_BLOCK, tune_set.count);
+  for (int i = b * TUNE_BLOCK; i < end; i++) {
+    if (AtomicLoad(PBlock.quit)) return;  // the pass is dropped anyway
+    POSITION *p = &block->position;
+    SetPosition(p, tune_set.line[i]);
+    block->draw_score[p->stm] = (int16_t)dv;
+    block->draw_score[p->stm ^ 1] = (int16_t)-dv;
+    tune_set.error[i] = std::fabs(tune_set.result[i] - PredictedResult(QuiescenceRoot(block)));
+  }
+}
+
+static int TuneBlocks() { return (tune_set.count + TUNE_BLOCK - 1) / TUNE_BLOCK; }
+
+// A search thread's share: the next block not yet taken, until none is left.
+static void ScoreTuneBlocks(THREAD_BLOCK *block) {
+  for (int b; (b = next_block.fetch_add(1)) < TuneBlocks();) ScoreTuneBlock(block, b);
+}
+
+double TuneSetError() {
+  int n = tune_set.count;
+  if (!n) return 0.0;
+  InitEval();
+  PBlock.hash_use = 0;
+  AtomicStore(PBlock.stop_search, STOP_NONE);
+  AtomicStore(PBlock.best_depth, 0);
+  AtomicStore(PBlock.easy_move, 0);
+  int threads = PBlock.num_threads;
+  if (threads <= 1) {
+    // One thread: thread 1's block is searched here, as every synchronous
+    // search is, and input is read between blocks.
+    for (int b = 0; b < TuneBlocks() && !AtomicLoad(PBlock.quit); b++) {
+      ScoreTuneBlock(ThreadData[1], b);
+      PollTuneInput();
+    }
+  } else {
+    next_block = 0;
+    StartThreadWork(ScoreTuneBlocks, threads);
+    while (AnyThreadBusy()) {
+      PollTuneInput();
+      SleepMs(1);
+    }
+  }
+  double sum = 0;
+  for (int i = 0; i < n; i++) sum += tune_set.error[i];
+  return sum / n;
 }

@@ -32,7 +32,17 @@ struct MATCH_RECORD {
 static MATCH_RECORD records[MAX_GAME_MOVES + 1];
 
 static PERSONALITY player[2];             // A and B
+static char player_file[2][140];          // the file of each set, empty for the built-in defaults
+static bool players_given = false;
 static const PERSONALITY *tables_of;      // the player whose tables are built
+
+void MatchPlayers(const PERSONALITY *a, const char *a_file, const PERSONALITY *b, const char *b_file) {
+  player[0] = *a;
+  player[1] = *b;
+  snprintf(player_file[0], sizeof player_file[0], "%s", a_file ? a_file : "");
+  snprintf(player_file[1], sizeof player_file[1], "%s", b_file ? b_file : "");
+  players_given = true;
+}
 
 double MatchError(int games) { return 1.5 * std::sqrt(games + 10.0) / (games + 1.0); }
 
@@ -111,6 +121,18 @@ static char *RecordText(MOVE m, char *text) {
   return text;
 }
 
+// A tag value naming a player's parameter file, with the quote and the
+// backslash escaped as game files escape them.
+static void WriteParamsTag(FILE *f, const char *tag, int who) {
+  const char *name = player_file[who][0] ? player_file[who] : "built-in";
+  fprintf(f, "[%s \"", tag);
+  for (const char *s = name; *s; s++) {
+    if (*s == '"' || *s == '\\') fputc('\\', f);
+    fputc(*s, f);
+  }
+  fputs("\"]\n", f);
+}
+
 // One game block: quoted tags, the records two a line (white and black),
 // each with its score and depth as a comment, and the result token.
 // Records without a move are left out.
@@ -118,6 +140,8 @@ static void WriteGame(FILE *f, int number, int a_colour, const char *result, int
   fprintf(f, "[Event \"selfplay\"]\n[Game \"%d\"]\n", number);
   fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n", a_colour == WHITE ? "Player1" : "Player2",
           a_colour == WHITE ? "Player2" : "Player1");
+  WriteParamsTag(f, "WhiteParams", a_colour == WHITE ? 0 : 1);
+  WriteParamsTag(f, "BlackParams", a_colour == WHITE ? 1 : 0);
   fprintf(f, "[Result \"%s\"]\n", result);
   bool open_line = false;
   for (int i = 0; i < count; i++) {
@@ -165,8 +189,8 @@ static const char *PlayGame(int a_colour, int *count) {
 }
 
 int Tune_3() {
-  player[0] = player[1] = DefaultPersonality;
-  Personality = DefaultPersonality;
+  if (!players_given) MatchPlayers(&DefaultPersonality, nullptr, &DefaultPersonality, nullptr);
+  Personality = player[0];
   InitEval();
   tables_of = nullptr;
   FILE *out = fopen(PBlock.match_file, "w");

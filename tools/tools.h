@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "board/board.h"
 #include "eval/eval.h"
+#include "eval/paramfile.h"
 
 // "-anepd": searches every position of PBlock.epd_file under the search
 // limits in force, counts the "bm" moves found, writes the missed lines to
@@ -15,6 +16,15 @@ void Run_EPD_Suite();
 // from the engine's scores. 1.0 when a file cannot be opened, 0.0 when the
 // file holds no usable line. Prints nothing of its own when noise is 9999.
 double Analyze_EPD_File();
+
+// The tuner's positions: the lines of PBlock.epd_file that
+// Analyze_EPD_File would read, held in memory; their number, or -1 when the
+// file cannot be read. TuneSetError measures the same error as
+// Analyze_EPD_File on them, shared among the "Threads" search threads, with
+// the same result for any number of threads.
+int LoadTuneSet();
+double TuneSetError();
+void FreeTuneSet();
 
 // The number of positions Analyze_EPD_File would read from
 // PBlock.epd_file; -1 when it cannot be opened.
@@ -38,15 +48,6 @@ int Scan_PGN_File(const char *file, int mode);
 int PGNCommentScore(const char *text, int black_move);
 
 // ---------------------------------------------------------------- tuner
-// The 45 evaluation weights in the tuner's order; names[i] is the weight's
-// name, and every weight but PST_R_en can be named in the "tune" command.
-enum { TUNE_WEIGHTS = 45 };
-struct TUNE_WEIGHT {
-  const char *name;
-  int16_t PERSONALITY::*field;
-  int named;  // 0 for the one weight the command cannot name
-};
-extern const TUNE_WEIGHT tune_weights[TUNE_WEIGHTS];
 // The weight a "tune" command names, null for any other name.
 int16_t *TunableWeight(const char *name);
 
@@ -59,9 +60,12 @@ double TuneChange(double g, double v, double s);
 // "-tune": fixed-step gradient descent of all 45 weights against the
 // positions of PBlock.epd_file for `passes` passes, every pass logged to
 // "tune.log"; a typed "quit" drops the pass in progress. error is the
-// function measured (Analyze_EPD_File for the program). 0 after a one-line
+// function measured (TuneSetError for the program). 0 after a one-line
 // report when "tune.log" or the positions cannot be used.
 int GradientTune(int passes, double (*error)());
+// The parameter file of the weights after the last whole pass, beside
+// "tune.log": "tune.params".
+extern const char tuned_file[];
 int Tune_2();
 
 // Console "tune": a bracketing search over the values v0 - n .. v0 + n of
@@ -71,10 +75,14 @@ int LineSearch(const char *name, int16_t *weight, int n, double (*error)());
 int PTune(const char *name, int16_t *weight, int n);
 // The console command: "tune.epd", depth 0 and no output stay in force.
 void TuneCommand(const char *name, const char *range);
-// "-match": A and B, both copies of the default parameter set, play up to
-// 8000 games from the book at a node limit per move; the games go to
-// PBlock.match_file. 0 when the match ran, 1 when the file cannot be opened.
+// "-match": A and B play up to 8000 games from the book at a node limit
+// per move; the games go to PBlock.match_file, whose tags name each
+// player's parameter file. 0 when the match ran, 1 when the file cannot be
+// opened.
 int Tune_3();
+// The sets of A and B and the files they came from (null for the built-in
+// defaults); without a call both play the built-in defaults.
+void MatchPlayers(const PERSONALITY *a, const char *a_file, const PERSONALITY *b, const char *b_file);
 // The state of a match game after the side to move's search gave score and
 // move: it goes on, the side to move wins or loses, or it is drawn.
 enum { MATCH_ON, MATCH_WIN, MATCH_LOSS, MATCH_DRAW };

@@ -3,27 +3,15 @@
 // their quiescence scores predict (Analyze_EPD_File at depth 0). "-tune"
 // moves all 45 weights at once by fixed-step gradients; the console "tune"
 // searches one weight by bracketing.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include "eval/paramfile.h"
 #include "frontend/frontend.h"
+#include "platform/platform.h"
 #include "tools/tools.h"
 
-#define W(field, named) {#field, &PERSONALITY::field, named}
-const TUNE_WEIGHT tune_weights[TUNE_WEIGHTS] = {
-    W(pawn_value_op, 1),   W(pawn_value_en, 1),   W(knight_value_op, 1),     W(knight_value_en, 1),
-    W(bishop_value_op, 1), W(bishop_value_en, 1), W(rook_value_op, 1),       W(rook_value_en, 1),
-    W(queen_value_op, 1),  W(queen_value_en, 1),  W(bishop_pair, 1),         W(knight_mobility, 1),
-    W(bishop_mobility, 1), W(rook_mobility, 1),   W(queen_mobility, 1),      W(ppawn_r7, 1),
-    W(pawn_doubled, 1),    W(pawn_backward, 1),   W(pawn_isolated, 1),       W(pawn_weak, 1),
-    W(pawn_candidate, 1),  W(knight_outpost, 1),  W(bishop_trapped, 1),      W(rook_open_file, 1),
-    W(rook_half_open_file, 1), W(rook_rank7, 1),  W(rook_trapped, 1),        W(queen_rank7, 1),
-    W(king_safety, 1),     W(pawn_shield, 1),     W(pawn_storm, 1),          W(PST_P_op, 1),
-    W(PST_P_en, 1),        W(PST_N_op, 1),        W(PST_N_en, 1),            W(PST_B_op, 1),
-    W(PST_B_en, 1),        W(PST_R_op, 1),        W(PST_R_en, 0),            W(PST_Q_op, 1),
-    W(PST_Q_en, 1),        W(PST_K_op, 1),        W(PST_K_en, 1),            W(hung, 1),
-    W(pinned, 1)};
-#undef W
 
 enum { TUNE_PASSES = 30 };
 static const double LEARNING_RATE = 4000;  // k0
@@ -51,6 +39,34 @@ double TuneChange(double g, double v, double s) {
 }
 
 static bool QuitAsked() { return AtomicLoad(PBlock.quit) != 0; }
+
+const char tuned_file[] = "tune.params";
+
+static void WriteParamLine(const char *line, void *file) { fprintf((FILE *)file, "%s\n", line); }
+
+// The weights in force as a parameter file beside "tune.log", written
+// under another name and renamed over the last one, so that a quit or a
+// crash never leaves half a file. 0 after a one-line report on failure.
+static int WriteTunedParams(int pass, double error) {
+  char temporary[sizeof tuned_file + 8];
+  snprintf(temporary, sizeof temporary, "%s.tmp", tuned_file);
+  FILE *f = fopen(temporary, "w");
+  if (!f) {
+    PrintF("cannot create %s: %s\n", temporary, strerror(errno));
+    return 0;
+  }
+  fprintf(f, "# The weights of \"-tune %s\" after pass %d, error %0.5f.\n", PBlock.epd_file, pass, error);
+  fprintf(f, "# Load them with -params %s, or the ParamFile option.\n", tuned_file);
+  ParamLines(&Personality, 0, WriteParamLine, f);
+  bool failed = ferror(f) != 0;
+  failed = fclose(f) != 0 || failed;
+  if (failed || !RenameOver(temporary, tuned_file)) {
+    PrintF("cannot write %s: %s\n", tuned_file, strerror(errno));
+    remove(temporary);
+    return 0;
+  }
+  return 1;
+}
 
 // The weights in tuner order, printed and logged.
 static void ShowWeights(FILE *log) {
@@ -129,13 +145,14 @@ int GradientTune(int passes, double (*error)()) {
       fprintf(log, "** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
     e0 = e;
     ShowError(log, e0);
+    WriteTunedParams(pass, e0);
   }
   fclose(log);
   return 1;
 }
 
 int Tune_2() {
-  int positions = CountEPDPositions();
+  int positions = LoadTuneSet();
   if (positions < 0) {
     PrintF("cannot open %s\n", PBlock.epd_file);
     return 0;
@@ -144,7 +161,9 @@ int Tune_2() {
     PrintF("no positions in %s\n", PBlock.epd_file);
     return 0;
   }
-  return GradientTune(TUNE_PASSES, Analyze_EPD_File);
+  int done = GradientTune(TUNE_PASSES, TuneSetError);
+  FreeTuneSet();
+  return done;
 }
 
 int LineSearch(const char *name, int16_t *weight, int n, double (*error)()) {
@@ -179,7 +198,7 @@ int LineSearch(const char *name, int16_t *weight, int n, double (*error)()) {
 }
 
 int PTune(const char *name, int16_t *weight, int n) {
-  int best = LineSearch(name, weight, n, Analyze_EPD_File);
+  int best = LineSearch(name, weight, n, TuneSetError);
   // The evaluation goes back to the weight in force.
   InitEval();
   ClearEvalCaches();
@@ -193,11 +212,12 @@ void TuneCommand(const char *name, const char *range) {
   AtomicStore(PBlock.noise, NOISE_SILENT);
   int16_t *weight = TunableWeight(name);
   if (weight) {
-    if (CountEPDPositions() < 0) {
+    if (LoadTuneSet() < 0) {
       ShowMessageF("cannot open %s", PBlock.epd_file);
       return;
     }
     PTune(name, weight, ReadInt(range));
+    FreeTuneSet();
   }
   ShowMessage("done!\n");
 }

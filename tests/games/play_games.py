@@ -19,10 +19,19 @@ a list of short openings.
 The exit status is 0 when no illegal move, time loss or crash happened,
 1 otherwise, 2 when the games could not be set up.
 
+With --opponent the other side is that UCI program instead of stockfish,
+playing on the same clock as the engine (base time plus increment, "go
+wtime ... btime ..."); an opponent that oversteps its clock loses the
+game (counted as a win, not as a fault of the engine). --option and
+--opponent-option set UCI options (NAME=VALUE) of either side before each
+game, for example ParamFile=params/tuned.txt or Hash=16.
+
 usage: play_games.py --engine PATH [--games N] [--time SECONDS]
                      [--inc SECONDS] [--ponder on|off|both]
                      [--threads 1|2|both] [--sf-skill N] [--sf-nodes N]
                      [--max-plies N] [--moves-file FILE] [--quiet]
+                     [--option NAME=VALUE ...] [--opponent CMD]
+                     [--opponent-option NAME=VALUE ...]
 """
 import argparse
 import itertools
@@ -113,6 +122,8 @@ class Game:
             return False
         self.eng.tell("setoption name Threads value %d" % self.threads)
         self.eng.tell("setoption name Ponder value %s" % ("true" if self.ponder else "false"))
+        for name, value in self.args.option:
+            self.eng.tell("setoption name %s value %s" % (name, value))
         self.eng.tell("ucinewgame")
         self.eng.tell("isready")
         return bool(until(self.eng, "readyok", 30))
@@ -212,6 +223,23 @@ class Game:
     def opponent_move(self, sf, side):
         sf.tell(rules.position_command(self.moves))
         started = time.monotonic()
+        if self.args.opponent:
+            # An outside opponent plays on its clock and loses when it runs out.
+            sf.tell(self.go_line())
+            try:
+                got = until(sf, "bestmove", self.clock[side] + GRACE)
+            except TimeoutError:
+                got = None
+            if not got:
+                raise RuntimeError("the opponent stopped answering")
+            self.clock[side] -= time.monotonic() - started
+            if self.clock[side] < 0:
+                self.result = "1-0" if self.engine_white else "0-1"
+                self.reason = "the opponent lost on time"
+                return False
+            self.clock[side] += self.args.inc
+            self.moves.append(got[-1].split()[1])
+            return True
         sf.tell("go nodes %d" % self.args.sf_nodes)
         got = until(sf, "bestmove", 60)
         if not got:
@@ -219,6 +247,7 @@ class Game:
         self.clock[side] += self.args.inc - (time.monotonic() - started)
         self.clock[side] = max(self.clock[side], 0.05)   # the opponent is never flagged
         self.moves.append(got[-1].split()[1])
+        return True
 
     # ------------------------------------------------------------ rules
     def game_over(self):
@@ -267,7 +296,8 @@ class Game:
                 if not self.engine_move(side, tally):
                     break
             else:
-                self.opponent_move(sf, side)
+                if not self.opponent_move(sf, side):
+                    break
                 if self.pondering and self.moves[-1] != self.pondering:
                     tally.ponder_misses += 1
                     if not self.stop_pondering(tally):
@@ -300,7 +330,17 @@ def main(argv=None):
     p.add_argument("--max-plies", type=int, default=200)
     p.add_argument("--moves-file", help="append each game's position line to this file")
     p.add_argument("--quiet", action="store_true", help="only the summary")
+    p.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                   help="a UCI option of the engine, set before each game")
+    p.add_argument("--opponent", help="an outside UCI opponent's command line in place of stockfish")
+    p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
+                   help="a UCI option of the opponent")
     args = p.parse_args(argv)
+    split = lambda items: [tuple(item.split("=", 1)) for item in items]
+    args.option, args.opponent_option = split(args.option), split(args.opponent_option)
+    if any(len(o) != 2 for o in args.option + args.opponent_option):
+        print("options are given as NAME=VALUE")
+        return 2
 
     path = rules.find_stockfish()
     if not path:
@@ -318,15 +358,22 @@ def main(argv=None):
                 print("opening %r: %s is not legal" % (opening, move))
                 return 2
             played.append(move)
-    sf = start([path])
+    sf = start(shlex.split(args.opponent) if args.opponent else [path])
     until(sf, "uciok", 30)
-    sf.tell("setoption name Skill Level value %d" % args.sf_skill)
+    if not args.opponent:
+        sf.tell("setoption name Skill Level value %d" % args.sf_skill)
     sf.tell("setoption name Threads value 1")
+    for name, value in args.opponent_option:
+        sf.tell("setoption name %s value %s" % (name, value))
     sf.tell("isready")
     until(sf, "readyok", 30)
 
-    print("%d games, %.2f s + %.3f s per move, engine %s, stockfish skill %d at %d nodes a move"
-          % (args.games, args.time, args.inc, args.engine, args.sf_skill, args.sf_nodes), flush=True)
+    if args.opponent:
+        print("%d games, %.2f s + %.3f s per move, engine %s, opponent %s on the same clock"
+              % (args.games, args.time, args.inc, args.engine, args.opponent), flush=True)
+    else:
+        print("%d games, %.2f s + %.3f s per move, engine %s, stockfish skill %d at %d nodes a move"
+              % (args.games, args.time, args.inc, args.engine, args.sf_skill, args.sf_nodes), flush=True)
     tally = Tally()
     began = time.time()
     try:

@@ -102,6 +102,30 @@ class Tuner(engines.ProgramTest):
         self.assertEqual([e for _, e in blocks], errors)
         self.assertRegex(last, r"^err= ")
 
+        # The result beside the log: the last pass's weights by name, a
+        # file "-params" loads as it stands.
+        with open(os.path.join(cwd, "tune.params")) as f:
+            result = [l for l in f.read().split("\n") if l and not l.startswith("#")]
+        self.assertEqual([int(l.split()[1]) for l in result], blocks[-1][0])
+        self.assertEqual(result[2].split()[0], "knight_value_op")
+        self.assertFalse(os.path.exists(os.path.join(cwd, "tune.params.tmp")))
+        for name in ("tune.params", "tune.log"):
+            status, lines = engines.run(fastest(), "params\nquit\n", args=["-c", "-nolog", "-params", name],
+                                        cwd=cwd)
+            self.assertEqual(status, 0, lines)
+            self.assertEqual([int(l.split()[1]) for l in lines if l.split()[0] in
+                              [r.split()[0] for r in result]], blocks[-1][0])
+
+        # Two threads share each pass and log the very same run.
+        with open(os.path.join(cwd, "tune.log"), "rb") as f:
+            one_thread = f.read()
+        r2 = subprocess.run(engines.command(fastest(), ["-tune", "train.epd", "-threads", "2"]), cwd=cwd,
+                            capture_output=True, stdin=subprocess.DEVNULL, timeout=TUNE_TIMEOUT)
+        self.assertEqual(r2.returncode, 0)
+        with open(os.path.join(cwd, "tune.log"), "rb") as f:
+            self.assertEqual(f.read(), one_thread)
+        self.assertEqual(r2.stdout, r.stdout)
+
     def test_quit_during_a_pass_keeps_the_last_whole_pass(self):
         cwd = self.workdir()
         self.scored_positions(cwd)

@@ -165,7 +165,7 @@ class Handshake(UciTest):
                     # lines reached the log.
                     log = engines.log_lines(e.cwd)
                     self.assertEqual(log[:1], ["CMD: uci"])
-                    self.assertEqual(log[1:11], UCI_ID)
+                    self.assertEqual(log[1:1 + len(UCI_ID)], UCI_ID)
                     self.assertIn("CMD: ucinewgame", log)
                     e.send("quit\n")
                     self.assertEqual(e.wait(10), 0)

@@ -33,8 +33,9 @@ Result EvaluateRoot(const char *fen, int fifty = 0) {
 }  // namespace
 
 TEST(EvalEndings, DeadDrawsScoreTheDrawValueOfTheSideToMove) {
-  PBlock.draw_score[WHITE] = 11;
-  PBlock.draw_score[BLACK] = -11;
+  THREAD_BLOCK *t = RootThread();
+  t->draw_score[WHITE] = 11;
+  t->draw_score[BLACK] = -11;
   const char *draws[] = {
       "8/8/4k3/8/8/3K4/8/8",       // bare kings
       "8/8/4k3/8/8/3K4/3N4/8",     // one knight

@@ -124,7 +124,7 @@ Facts EvaluateAt(int ply) {
 }  // namespace
 
 TEST(EvalSymmetry, MirroredPositionScoresTheSame) {
-  PBlock.draw_score[0] = PBlock.draw_score[1] = 0;
+  ThreadData[0]->draw_score[0] = ThreadData[0]->draw_score[1] = 0;
   auto &set = SymmetrySet();
   ASSERT_GE(set.size(), 2000u);
   int compared = 0, nonzero = 0, free_pawns = 0, hung = 0;
@@ -159,8 +159,8 @@ TEST(EvalSymmetry, MirroredPositionScoresTheSame) {
 // the search: an evaluation-cache hit returns the stored entry, and a
 // full evaluation on a pawn-cache hit rebuilds the same score.
 TEST(EvalCaches, CachedEqualsFresh) {
-  PBlock.draw_score[0] = PBlock.draw_score[1] = 0;
   THREAD_BLOCK *t = ThreadData[0];
+  t->draw_score[0] = t->draw_score[1] = 0;
   int eval_hits = 0, pawn_hits = 0;
   for (auto &fen : SymmetrySet()) {
     POSITION *p = Load(fen.c_str());

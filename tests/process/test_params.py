@@ -1,0 +1,161 @@
+"""Parameter files as a user reaches them: "-params" changes what the
+engine does and a bad file stops it before anything runs, the UCI option
+ParamFile loads, restores and refuses, the console "params" prints a set
+that reads back, and a match plays each player with its own set."""
+import os
+import re
+import shutil
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import engines  # noqa: E402
+import harness  # noqa: E402
+
+# Knights worth a pawn: a set that plays badly and scores differently.
+BAD_KNIGHTS = "# knights at a pawn\nknight_value_op 100\nknight_value_en 100\n"
+MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
+
+
+def fastest():
+    found = engines.programs()
+    return "engine64-popcnt" if "engine64-popcnt" in found else found[0]
+
+
+def write(cwd, name, text):
+    with open(os.path.join(cwd, name), "w") as f:
+        f.write(text)
+
+
+def search_nodes(e, depth=7):
+    """The node count of the last info line of a fixed-depth search."""
+    e.send("ucinewgame\nposition fen %s\ngo depth %d\n" % (MIDDLEGAME, depth))
+    lines = e.until("bestmove", timeout=120)
+    nodes = [int(m.group(1)) for m in (re.search(r" nodes (\d+)", l) for l in lines) if m]
+    return nodes[-1]
+
+
+class Params(engines.ProgramTest):
+    def test_params_switch_changes_the_evaluation_and_the_search(self):
+        cwd = self.workdir()
+        write(cwd, "bad.txt", BAD_KNIGHTS)
+        program = fastest()
+        text = "fen %s\nev\nquit\n" % MIDDLEGAME
+        _, default = engines.run(program, text, args=["-c", "-nolog"], cwd=cwd)
+        _, loaded = engines.run(program, text, args=["-c", "-nolog", "-params", "bad.txt"], cwd=cwd)
+        mtl = [l for l in default if l.startswith("mtl=")]
+        self.assertEqual(len(mtl), 1, default)
+        self.assertNotIn(mtl[0], loaded)  # the knights' material differs
+        # "set" puts the built-in set back: the breakdown is the default's.
+        _, restored = engines.run(program, "fen %s\nset\nev\nquit\n" % MIDDLEGAME,
+                                  args=["-c", "-nolog", "-params", "bad.txt"], cwd=cwd)
+        self.assertIn(mtl[0], restored)
+
+        counts = {}
+        for name, args in [("default", []), ("bad", ["-params", "bad.txt"])]:
+            with harness.Engine(program, args + ["-nolog"], cwd=cwd) as e:
+                counts[name] = search_nodes(e)
+                e.send("quit\n")
+        self.assertNotEqual(counts["default"], counts["bad"])
+
+    def test_a_file_that_does_not_load_ends_the_program_before_it_runs(self):
+        cwd = self.workdir()
+        write(cwd, "typo.txt", "knight_value_op 300\nbishop_valu_en 310\n")
+        for args in (["-params", "typo.txt"], ["-params", "missing.txt", "-c"],
+                     ["-params_a", "typo.txt", "-match", "m.pgn"]):
+            with self.subTest(args=args):
+                status, lines = engines.run(fastest(), "uci\nquit\n", args=args + ["-nolog"], cwd=cwd)
+                self.assertEqual(status, 1)
+                self.assertEqual(len(lines), 1, lines)
+                name = args[1]
+                self.assertTrue(lines[0].startswith(name), lines)
+                if name == "typo.txt":
+                    self.assertEqual(lines[0], 'typo.txt, line 2: unknown name "bishop_valu_en"')
+                self.assertFalse(os.path.exists(os.path.join(cwd, "m.pgn")))
+
+    def test_uci_option_loads_restores_and_refuses(self):
+        cwd = self.workdir()
+        write(cwd, "bad knights.txt", BAD_KNIGHTS)
+        write(cwd, "broken.txt", "knight_value_op many\n")
+        with harness.Engine(fastest(), ["-nolog"], cwd=cwd) as e:
+            e.send("uci\n")
+            self.assertIn("option name ParamFile type string default <empty>", e.until("uciok", timeout=20))
+            default = search_nodes(e)
+            # A name with a blank: the value is the rest of the line.
+            e.send("setoption name ParamFile value bad knights.txt\n")
+            self.assertEqual(e.line(timeout=10), "info string the parameters of bad knights.txt are in force")
+            loaded = search_nodes(e)
+            self.assertNotEqual(loaded, default)
+            e.send("setoption name ParamFile value broken.txt\n")
+            self.assertEqual(e.line(timeout=10), 'info string broken.txt, line 1: not an integer: "many"; '
+                                                 'the parameters in force stay')
+            self.assertEqual(search_nodes(e), loaded)
+            e.send("setoption name ParamFile value <empty>\n")
+            self.assertEqual(e.line(timeout=10), "info string the built-in parameters are in force")
+            self.assertEqual(search_nodes(e), default)
+            e.send("setoption name ParamFile value bad knights.txt\nsetoption name ParamFile value\n")
+            e.until("info string the built-in parameters are in force", timeout=10)
+            self.assertEqual(search_nodes(e), default)
+            e.send("quit\n")
+            self.assertEqual(e.wait(10), 0)
+
+    def test_console_prints_a_set_that_loads_back(self):
+        cwd = self.workdir()
+        write(cwd, "bad.txt", BAD_KNIGHTS + "RP_margin[2] 260\n")
+        status, lines = engines.run(fastest(), "params bad.txt\nparams\nquit\n", args=["-c", "-nolog"], cwd=cwd)
+        self.assertEqual(status, 0)
+        start = lines.index("the parameters of bad.txt are in force") + 1
+        printed = lines[start:start + 55]
+        self.assertEqual(printed[0], "pawn_value_op 80")
+        self.assertIn("knight_value_op 100", printed)
+        self.assertIn("RP_margin 100 175 260 325 400 475 550 625", printed)
+        # The printed set is a file that gives the same set again.
+        write(cwd, "copy.txt", "\n".join(printed) + "\n")
+        status, again = engines.run(fastest(), "params copy.txt\nparams\nquit\n", args=["-c", "-nolog"], cwd=cwd)
+        start = again.index("the parameters of copy.txt are in force") + 1
+        self.assertEqual(again[start:start + 55], printed)
+
+
+class MatchBetweenSets(engines.ProgramTest):
+    def test_a_bad_set_loses_and_the_tags_name_the_files(self):
+        program = fastest()
+        cwd = self.workdir()
+        shutil.copy(os.path.join(harness.DATA, "twic1256.pgn"), os.path.join(cwd, "book.pgn"))
+        status, _ = engines.run(program, "mkbook\nquit\n", args=["-c"], cwd=cwd, timeout=120)
+        self.assertEqual(status, 0)
+        os.rename(os.path.join(cwd, "book.opn"), os.path.join(cwd, "vorn.opn"))
+        write(cwd, "bad.txt", BAD_KNIGHTS)
+        write(cwd, "same.txt", "# the defaults, named\npawn_value_op 80\n")
+        path = os.path.join(cwd, "m.pgn")
+        games = 20
+        with harness.Engine(program, ["-match", "m.pgn", "-params_a", "same.txt", "-params", "bad.txt"],
+                            cwd=cwd) as e:
+            deadline = time.time() + 900
+            while time.time() < deadline:
+                if os.path.exists(path):
+                    with open(path) as f:
+                        if f.read().count("[Result ") >= games:
+                            break
+                self.assertIsNone(e.proc.poll(), "the match ended by itself")
+                time.sleep(0.5)
+            e.send("quit\n")
+            self.assertEqual(e.wait(60), 0)
+        with open(path) as f:
+            blocks = [b for b in f.read().split("\n\n") if b.startswith("[Event")]
+        self.assertGreaterEqual(len(blocks), games)
+        a_points = 0.0
+        for block in blocks:
+            tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]$', block, re.M))
+            a_white = tags["White"] == "Player1"
+            self.assertEqual(tags["WhiteParams"], "same.txt" if a_white else "bad.txt")
+            self.assertEqual(tags["BlackParams"], "bad.txt" if a_white else "same.txt")
+            result = tags["Result"]
+            a_points += 0.5 if result == "1/2-1/2" else float((result == "1-0") == a_white)
+        # Knights given away for a pawn lose clearly.
+        self.assertGreater(a_points / len(blocks), 0.8, "A scored %.1f of %d" % (a_points, len(blocks)))
+
+
+if __name__ == "__main__":
+    unittest.main()
