@@ -113,8 +113,9 @@ class Tuner(engines.ProgramTest):
             status, lines = engines.run(fastest(), "params\nquit\n", args=["-c", "-nolog", "-params", name],
                                         cwd=cwd)
             self.assertEqual(status, 0, lines)
-            self.assertEqual([int(l.split()[1]) for l in lines if l.split()[0] in
-                              [r.split()[0] for r in result]], blocks[-1][0])
+            names = [r.split()[0] for r in result]
+            self.assertEqual([int(l.split()[1]) for l in lines if l.split() and l.split()[0] in names],
+                             blocks[-1][0])
 
         # Two threads share each pass and log the very same run.
         with open(os.path.join(cwd, "tune.log"), "rb") as f:
@@ -146,9 +147,14 @@ class Tuner(engines.ProgramTest):
                 # The last position of the file is where the command leaves
                 # the board; the breakdown there is looked at before and after.
                 last = KNIGHT_UP[-1].split(" bm ")[0]
-                status, lines = engines.run(program, "fen %s\nev\ntune knight_value_op 12\nev\nquit\n" % last,
-                                            args=["-c", "-nolog"], cwd=cwd)
-                self.assertEqual(status, 0)
+                # Lines typed while the tuner runs are refused, so the next
+                # command waits for its "done!".
+                with engines.Engine(program, ["-c", "-nolog"], cwd=cwd) as e:
+                    e.send("fen %s\nev\ntune knight_value_op 12\n" % last)
+                    lines = e.until("done!", timeout=TUNE_TIMEOUT)
+                    e.send("ev\nquit\n")
+                    self.assertEqual(e.wait(timeout=60), 0)
+                    lines += list(iter(lambda: e.line(5), None))
                 done = lines.index("done!")
                 first = next(i for i, l in enumerate(lines) if l.startswith("best= "))
                 self.assertRegex(lines[first], r"^best= 335, err= \d\.\d{5}e-\d\d, min= 323, max= 347$")
