@@ -7,8 +7,9 @@
 
 // "-anepd": searches every position of PBlock.epd_file under the search
 // limits in force, counts the "bm" moves found, writes the missed lines to
-// "unsolved.epd" and prints a summary.
-void Run_EPD_Suite();
+// "unsolved.epd" and prints a summary. 0 when "unsolved.epd" could not be
+// written whole (said in one line), else 1.
+int Run_EPD_Suite();
 
 // The same loop without the summary: the average difference between the
 // results stored with the positions ("tune") and the results predicted
@@ -28,7 +29,8 @@ double PredictedResult(int score);
 // scores in their comments and writes, by mode, the games again with
 // suspicious moves marked ("tmp.pgn"), training positions labelled with
 // the result ("tmp.epd"), or every position until the score leaves +-500
-// ("tmp.epd"). 0 after a one-line report when a file cannot be used.
+// ("tmp.epd"). 0 after a one-line report when a file cannot be used or the
+// output cannot be written whole.
 int Scan_PGN_File(const char *file, int mode);
 
 // The score a move comment gives the move, from the point of view of the
@@ -60,7 +62,8 @@ double TuneChange(double g, double v, double s);
 // positions of PBlock.epd_file for `passes` passes, every pass logged to
 // "tune.log"; a typed "quit" drops the pass in progress. error is the
 // function measured (Analyze_EPD_File for the program). 0 after a one-line
-// report when "tune.log" or the positions cannot be used.
+// report when "tune.log" or the positions cannot be used, or "tune.log"
+// cannot be written (the tuner stops there).
 int GradientTune(int passes, double (*error)());
 int Tune_2();
 
@@ -73,7 +76,8 @@ int PTune(const char *name, int16_t *weight, int n);
 void TuneCommand(const char *name, const char *range);
 // "-match": A and B, both copies of the default parameter set, play up to
 // 8000 games from the book at a node limit per move; the games go to
-// PBlock.match_file. 0 when the match ran, 1 when the file cannot be opened.
+// PBlock.match_file. 0 when the match ran, 1 when the file cannot be opened
+// or a game cannot be written to it (the match stops there).
 int Tune_3();
 // The state of a match game after the side to move's search gave score and
 // move: it goes on, the side to move wins or loses, or it is drawn.

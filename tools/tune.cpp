@@ -61,11 +61,13 @@ static void ShowWeights(FILE *log) {
   }
 }
 
-static void ShowError(FILE *log, double e) {
+// 0 when the log could not be written: the tuner stops, since the log is
+// the record of its result.
+static int ShowError(FILE *log, double e) {
   printf("\nerr= %0.5f\n\n", e);
   fprintf(log, "\nerr= %0.5f\n\n", e);
-  fflush(log);
   fflush(stdout);
+  return CheckWrites(log, "tune.log");
 }
 
 int GradientTune(int passes, double (*error)()) {
@@ -82,7 +84,10 @@ int GradientTune(int passes, double (*error)()) {
   fprintf(log, "\n");
   for (int i = 0; i < TUNE_WEIGHTS; i++) v[i] = Personality.*tune_weights[i].field;
   ShowWeights(log);
-  ShowError(log, e0);
+  if (!ShowError(log, e0)) {
+    fclose(log);
+    return 0;
+  }
 
   for (int pass = 0; pass < passes && !QuitAsked(); pass++) {
     PERSONALITY before = Personality;
@@ -128,10 +133,12 @@ int GradientTune(int passes, double (*error)()) {
     for (int i = 0; i < TUNE_WEIGHTS; i++)
       fprintf(log, "** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
     e0 = e;
-    ShowError(log, e0);
+    if (!ShowError(log, e0)) {
+      fclose(log);
+      return 0;
+    }
   }
-  fclose(log);
-  return 1;
+  return CloseWrites(log, "tune.log");
 }
 
 int Tune_2() {
