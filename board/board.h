@@ -174,6 +174,9 @@ BITBOARD GenAttacksR(int sq, BITBOARD occupied);
 BITBOARD GenAttacksB(int sq, BITBOARD occupied);
 
 // ---------------------------------------------------------------- position
+// A blank or a tab: either separates the words of a line and the fields of
+// a FEN.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 void ClearBoard(POSITION *p);
 // Sets the position up from FEN or EPD text. Returns 1, or 0 with the
 // position unchanged when the text describes no position the record can

@@ -91,7 +91,7 @@ int SetPosition(POSITION *p, const char *text) {
 
   // Placement, rank 8 first; digit runs stop at file h.
   int cursor = 56;
-  for (; *s && *s != ' '; s++) {
+  for (; *s && !IsBlank(*s); s++) {
     char ch = *s;
     if (ch >= '0' && ch <= '9') {
       int last = cursor | 7;
@@ -104,7 +104,7 @@ int SetPosition(POSITION *p, const char *text) {
       continue;
     }
     const char *w = strchr(wchar + 1, ch), *b = strchr(bchar + 1, ch);
-    if (ch != ' ' && (w || b)) {
+    if (!IsBlank(ch) && (w || b)) {
       int colour = w ? WHITE : BLACK, type = (int)((w ? w - wchar : b - bchar));
       if (q.board[cursor]) return Refuse("a rank holds more than eight squares");
       if (ListLength(q.plist[colour][type]) >= 9) return Refuse("more than nine pieces of one kind and colour");
@@ -114,23 +114,23 @@ int SetPosition(POSITION *p, const char *text) {
   }
 
   // Side to move: the one character after the placement's blank.
-  if (*s == ' ') {
+  if (IsBlank(*s)) {
     s++;
     if (*s == 'w') q.stm = WHITE;
     else if (*s == 'b') q.stm = BLACK;
-    while (*s && *s != ' ') s++;
+    while (*s && !IsBlank(*s)) s++;
   }
   q.castle = 0;
-  while (*s == ' ') s++;
-  for (; *s && *s != ' '; s++) {
+  while (IsBlank(*s)) s++;
+  for (; *s && !IsBlank(*s); s++) {
     if (*s == 'K') q.castle |= 1;
     else if (*s == 'Q') q.castle |= 2;
     else if (*s == 'k') q.castle |= 4;
     else if (*s == 'q') q.castle |= 8;
   }
   int ep = NO_SQ;
-  while (*s == ' ') s++;
-  for (; *s && *s != ' '; s++) {
+  while (IsBlank(*s)) s++;
+  for (; *s && !IsBlank(*s); s++) {
     if (*s >= 'a' && *s <= 'h') ep = *s - 'a';
     else if (*s >= '1' && *s <= '8') ep += 8 * (*s - '1');
   }

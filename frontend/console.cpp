@@ -158,7 +158,8 @@ static void MoveCommand(const char *text) {
   snprintf(buffer, sizeof buffer, "%s", text);
   MOVE m;
   if (!IsValidMove(buffer, &m)) return;
-  StopSearchAndWait();
+  // The search of the old position is reported before the move changes it.
+  StopForNewPosition();
   POSITION *p = MainPosition();
   int number = p->undo_count / 2 + 1;
   if (!PlayGameMove(m)) return;
@@ -171,9 +172,9 @@ void ConsoleCommand(char *line) {
   int count = 0;
   for (auto &w : words) w[0] = 0;
   for (const char *s = line; *s && count < MAX_WORDS;) {
-    if (*s == ' ') { s++; continue; }
+    if (IsBlank(*s)) { s++; continue; }
     int n = 0;
-    while (*s && *s != ' ') {
+    while (*s && !IsBlank(*s)) {
       if (n < WORD_SIZE - 1) words[count][n++] = *s;
       s++;
     }

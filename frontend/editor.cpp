@@ -10,9 +10,9 @@
 static void PlacePieces(POSITION *plain, int colour, const char *words) {
   const char *s = words;
   for (;;) {
-    while (*s == ' ') s++;
+    while (IsBlank(*s)) s++;
     if (!*s) return;
-    int n = (int)strcspn(s, " ");
+    int n = (int)strcspn(s, " \t");
     char file = n > 1 ? s[1] : 0, rank = n > 2 ? s[2] : 0;
     if (file < 'a' || file > 'h' || rank < '1' || rank > '8') {
       ShowMessageF("no square in %.*s, rest of line ignored", n > 16 ? 16 : n, s);
@@ -42,14 +42,14 @@ void EditBoard() {
   ShowMessage("b  Pa7 Pb7 Kc7       black, pieces");
   // The end of input ends the edit as "." does.
   for (const char *line; (line = NextInputLine()) && line[0] != '.';) {
-    while (*line == ' ') line++;
+    while (IsBlank(*line)) line++;
     if (line[0] == '#') {
       memset(plain.board, 0, sizeof plain.board);
       plain.castle = 15;
       plain.ep_sq = NO_SQ;
     } else if (line[0] == 'w' || line[0] == 'b') {
       plain.stm = line[0] == 'b';
-      PlacePieces(&plain, plain.stm, line + strcspn(line, " "));
+      PlacePieces(&plain, plain.stm, line + strcspn(line, " \t"));
     }
   }
 

@@ -53,6 +53,20 @@ const char *NextInputLine();
 // The same without waiting: null when no whole line has arrived, with
 // *ended set once input has ended and no line is left.
 const char *WaitingInputLine(int *ended);
+// Input while a tool runs (the tuner, an EPD run, a match): only "quit" is
+// read, and it stops the search and ends the run after the work in
+// progress; any other line is refused with the one line refusal, since a
+// command run inside the tool would change its position, its search or its
+// results. The end of input is no quit: a run started without input goes on.
+void PollQuitOnly(const char *refusal);
+
+// Files the engine writes: a write that failed (a full disk) must not pass
+// for success. CheckWrites flushes f and CloseWrites also closes it; when a
+// write or the close failed, either shows one line "NAME: reason" and
+// returns 0, else 1. After a failed CheckWrites the file is closed with
+// fclose, so the failure is reported once.
+int CheckWrites(FILE *f, const char *name);
+int CloseWrites(FILE *f, const char *name);
 
 // Command languages.
 void UciCommand(char *line);
@@ -64,6 +78,10 @@ void ShowPosition();
 // Sets the game position up from text; a refusal is reported in the
 // current language and leaves the position as it was.
 int SetGamePosition(const char *text);
+// The half-move clock and move number that the text of the last set-up
+// named, for the FEN tag of a saved game: 0 and 1 when it named none or p
+// is not the position it set up.
+void SetupCounters(const POSITION *p, int *clock, int *number);
 // Plays a game move on the main position when the undo stack has room for
 // it and the deepest search; otherwise says so and returns 0.
 int PlayGameMove(MOVE m);

@@ -1,4 +1,5 @@
 // Non-blocking command input, output lines and the log, word splitting.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -110,6 +111,21 @@ const char *WaitingInputLine(int *ended) {
   return nullptr;
 }
 
+void PollQuitOnly(const char *refusal) {
+  for (;;) {
+    int ended;
+    const char *line = WaitingInputLine(&ended);
+    if (!line) return;
+    const char *word = GetWord(line);
+    if (!strcmp(word, "quit")) {
+      AtomicStore(PBlock.stop_search, STOP_COMMAND);
+      AtomicStore(PBlock.quit, 1);
+    } else if (word[0]) {
+      ShowMessage(refusal);
+    }
+  }
+}
+
 const char *NextInputLine() {
   for (;;) {
     int ended;
@@ -210,9 +226,9 @@ int ReadInt(const char *text) {
 
 char *GetWord(const char *text) {
   static char word[129];
-  while (*text == ' ') text++;
+  while (IsBlank(*text)) text++;
   int n = 0;
-  while (n < 128 && text[n] && text[n] != '\n' && text[n] != '\r' && text[n] != ' ') {
+  while (n < 128 && text[n] && text[n] != '\n' && text[n] != '\r' && !IsBlank(text[n])) {
     word[n] = text[n];
     n++;
   }
@@ -220,14 +236,15 @@ char *GetWord(const char *text) {
   return word;
 }
 
-// Tokens of game text: brackets stand alone; control characters and bytes
-// above 127 are dropped from a token without ending it.
+// Tokens of game text: brackets stand alone; a tab separates tokens as a
+// blank does; other control characters and bytes above 127 are dropped
+// from a token without ending it.
 char *NextWord(const char *text) {
   static const char *cursor = nullptr;
   static char token[256];
   if (text) cursor = text;
   if (!cursor) return nullptr;
-  while (*cursor == ' ') cursor++;
+  while (IsBlank(*cursor)) cursor++;
   if (!*cursor) return nullptr;
   if (strchr("{}()", *cursor)) {
     token[0] = *cursor++;
@@ -235,10 +252,34 @@ char *NextWord(const char *text) {
     return token;
   }
   int n = 0;
-  while (*cursor && *cursor != ' ' && !strchr("{}()", *cursor)) {
+  while (*cursor && !IsBlank(*cursor) && !strchr("{}()", *cursor)) {
     unsigned char ch = (unsigned char)*cursor++;
     if (ch >= 32 && ch < 128 && n < 255) token[n++] = (char)ch;
   }
   token[n] = 0;
   return token;
+}
+
+// ------------------------------------------------------------ files written
+
+// The reason of the first failure: the errno of the failing call, or EIO
+// when the stream recorded an error whose errno has since been lost.
+static int Finish(FILE *f, const char *name, bool close) {
+  int reason = 0;
+  if (fflush(f) != 0) reason = errno ? errno : EIO;
+  if (!reason && ferror(f)) reason = EIO;
+  if (close && fclose(f) != 0 && !reason) reason = errno ? errno : EIO;
+  if (!reason) return 1;
+  ShowMessageF("%s: %s", name, strerror(reason));
+  return 0;
+}
+
+int CheckWrites(FILE *f, const char *name) {
+  errno = 0;
+  return Finish(f, name, false);
+}
+
+int CloseWrites(FILE *f, const char *name) {
+  errno = 0;
+  return Finish(f, name, true);
 }

@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
     status = 1;
   } else if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
-    Run_EPD_Suite();
+    status = Run_EPD_Suite() ? 0 : 1;
   } else if (batch_scan_mode) {
     status = Scan_PGN_File(scan_file, batch_scan_mode) ? 0 : 1;
   } else if (batch_match) {

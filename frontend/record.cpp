@@ -158,6 +158,19 @@ static void PlayMoveText(const char *text) {
   }
 }
 
+// The length of a movetext line before a ";" comment, which runs to the end
+// of the line unless it stands inside a brace comment; in_comment carries
+// an open brace comment from line to line.
+static size_t MoveTextLength(const char *text, bool *in_comment) {
+  size_t n = 0;
+  for (; text[n]; n++) {
+    if (text[n] == '{') *in_comment = true;
+    else if (text[n] == '}') *in_comment = false;
+    else if (text[n] == ';' && !*in_comment) break;
+  }
+  return n;
+}
+
 void LoadGame(const char *file, const char *selector) {
   FILE *f = fopen(file, "r");
   if (!f) {
@@ -179,17 +192,19 @@ void LoadGame(const char *file, const char *selector) {
   char *moves = nullptr;
   size_t length = 0;
   int game = 0;
-  bool found = false;
+  bool found = false, in_comment = false;
   while (wanted && ReadFileLine(f, &line)) {
     if (strstr(line.text, "[Event ")) game++;
     if (game < wanted) continue;
     if (game > wanted) break;
     found = true;
-    if (line.text[0] == '[') {
+    // A "%" line is an escape line for other programs.
+    if (line.text[0] == '%') continue;
+    if (line.text[0] == '[' && !in_comment) {
       if (!strncmp(line.text, "[FEN \"", 6)) snprintf(fen, sizeof fen, "%.*s", (int)strcspn(line.text + 6, "\""), line.text + 6);
       continue;
     }
-    size_t n = strlen(line.text);
+    size_t n = MoveTextLength(line.text, &in_comment);
     char *grown = (char *)realloc(moves, length + n + 2);
     if (!grown) exit(1);
     moves = grown;
@@ -220,9 +235,10 @@ void LoadCommand(const char *file, const char *selector) {
 
 // ---------------------------------------------------------------- saving
 
-// Appends the game to "tmp.pgn": its set-up position when that is not the
-// initial one, the moves in SAN eleven to a line, and "*" as the result
-// (a game without one is no game to PGN readers).
+// Appends the game to "tmp.pgn": its set-up position with its move
+// counters when that is not the initial one, the moves in SAN eleven to a
+// line, and "*" as the result (a game without one is no game to PGN
+// readers). A write that fails is reported in one line.
 void SaveGame() {
   FILE *f = fopen("tmp.pgn", "a");
   if (!f) {
@@ -235,7 +251,10 @@ void SaveGame() {
   fprintf(f, "[Event \"Unknown\"]\n");
   char fen[100];
   MakeEPD(p, fen);
-  if (strcmp(fen, fen_opn)) fprintf(f, "[SetUp \"1\"]\n[FEN \"%s 0 1\"]\n", fen);
+  int clock, number;
+  SetupCounters(p, &clock, &number);
+  if (strcmp(fen, fen_opn) || clock != 0 || number != 1)
+    fprintf(f, "[SetUp \"1\"]\n[FEN \"%s %d %d\"]\n", fen, clock, number);
   fprintf(f, "\n");
   for (int i = 0; i < n; i++) {
     char coord[16], san[16], file_form[16], rank_form[16];
@@ -247,5 +266,5 @@ void SaveGame() {
     if (i % 11 == 10) fprintf(f, "\n");
   }
   fprintf(f, "*\n\n");
-  fclose(f);
+  CloseWrites(f, "tmp.pgn");
 }

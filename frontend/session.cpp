@@ -1,6 +1,7 @@
 // The game session: setting up the game position and playing moves on it,
 // starting a search on the search threads, stopping it, and reporting it
 // when they are all idle again.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "book/book.h"
@@ -53,8 +54,45 @@ int PlayGameMove(MOVE m) {
   return 1;
 }
 
+// The move counters of the text the game was set up from, with the
+// position they belong to: the position record keeps no move number and
+// starts its fifty-move count at 0, but a saved game names them in its
+// FEN tag. A position set up another way (the tools) has none.
+static char setup_epd[100] = "";
+static int setup_clock = 0, setup_number = 1;
+
+// The two whole numbers after the four position fields of a FEN; 0 and 1
+// when they are missing (an EPD line carries operations there).
+static void ReadCounters(const char *text) {
+  setup_clock = 0;
+  setup_number = 1;
+  const char *s = text;
+  for (int field = 0; field < 4; field++) {
+    while (IsBlank(*s)) s++;
+    while (*s && !IsBlank(*s)) s++;
+  }
+  while (IsBlank(*s)) s++;
+  if (*s < '0' || *s > '9') return;
+  setup_clock = std::clamp(ReadInt(s), 0, 9999);
+  while (*s >= '0' && *s <= '9') s++;
+  while (IsBlank(*s)) s++;
+  if (*s >= '0' && *s <= '9') setup_number = std::clamp(ReadInt(s), 1, 9999);
+}
+
+void SetupCounters(const POSITION *p, int *clock, int *number) {
+  char epd[100];
+  MakeEPD(p, epd);
+  bool same = !strcmp(epd, setup_epd);
+  *clock = same ? setup_clock : 0;
+  *number = same ? setup_number : 1;
+}
+
 int SetGamePosition(const char *text) {
-  if (SetPosition(&ThreadData[0]->position, text)) return 1;
+  if (SetPosition(&ThreadData[0]->position, text)) {
+    ReadCounters(text);
+    MakeEPD(&ThreadData[0]->position, setup_epd);
+    return 1;
+  }
   if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
   else ShowMessageF("position refused: %s", SetupError());
   return 0;

@@ -118,10 +118,18 @@ int StartUp(int argc, char **argv) {
   InitPersonality();
   DefaultPersonality = Personality;
   ReadSwitches(argc, argv);
-  if (InitTTable() != 0) return 0;
+  // Nothing runs yet: a size or count the machine cannot give ends the
+  // program, with one line saying why.
+  if (InitTTable() != 0) {
+    PrintF("a hash table of %d MB cannot be allocated\n", PBlock.hash_mb);
+    return 0;
+  }
   InitBook();
   if (!SpinInit(&spinlock1) || !SpinInit(&spinlock2)) return 0;
-  if (!CreateThreadPool()) return 0;
+  if (CreateThreadPool() != PBlock.num_threads) {
+    PrintF("%d search threads cannot be started\n", PBlock.num_threads);
+    return 0;
+  }
   InitEval();
   SetPosition(&ThreadData[0]->position, fen_opn);
   return 1;

@@ -28,22 +28,54 @@ struct UCI_OPTION {
   void (*Set)(const UCI_OPTION &option, const char *value);
 };
 
+// A size the machine cannot give keeps the table in force: the engine
+// must not die under its interface in the middle of a game. The table is
+// allocated again at its old size (emptied, under new keys), or at 0 MB
+// should even that fail.
 static void SetHash(const UCI_OPTION &o, const char *value) {
   StopSearchAndWait();
-  PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
-  if (ResizeTTable() != 0) exit(-1);
+  int old = PBlock.hash_mb, wanted = std::clamp<int>(ReadInt(value), o.low, o.high);
+  PBlock.hash_mb = (int16_t)wanted;
+  if (ResizeTTable() != 0) {
+    PBlock.hash_mb = (int16_t)old;
+    if (ResizeTTable() != 0) {
+      PBlock.hash_mb = 0;
+      ResizeTTable();
+    }
+    ResumeHashUse();
+    ShowMessageF("info string Hash %d MB cannot be allocated, the table stays at %d MB", wanted, PBlock.hash_mb);
+    return;
+  }
   ResumeHashUse();
   ShowMessageF("info string Hash size set to %dM bytes", PBlock.hash_mb);
 }
 
+// A count the system refuses keeps the threads that could be started (or
+// the old count when not even one could).
 static void SetThreads(const UCI_OPTION &o, const char *value) {
   int count = std::clamp<int>(ReadInt(value), o.low, o.high);
-  if (count != PBlock.num_threads) {
-    KillThreadPool(PBlock.num_threads);
-    PBlock.num_threads = (int8_t)count;
-    if (!CreateThreadPool()) exit(-1);
+  if (count == PBlock.num_threads) {
+    ShowMessageF("info string Threads set to %d", count);
+    return;
   }
-  ShowMessageF("info string Threads set to %d", PBlock.num_threads);
+  int old = PBlock.num_threads;
+  KillThreadPool(old);
+  PBlock.num_threads = (int8_t)count;
+  int started = CreateThreadPool();
+  if (started == count) {
+    ShowMessageF("info string Threads set to %d", count);
+    return;
+  }
+  if (started < 1) {
+    PBlock.num_threads = (int8_t)old;
+    started = CreateThreadPool();
+    if (started < 1) {
+      ShowMessage("info string no search thread can be started");
+      exit(1);
+    }
+  }
+  PBlock.num_threads = (int8_t)started;
+  ShowMessageF("info string %d search threads cannot be started, %d run", count, started);
 }
 
 static void SetPonder(const UCI_OPTION &, const char *value) { PBlock.ponder = !strcmp(value, "true"); }
@@ -134,8 +166,8 @@ static void SetOption(const char *rest) {
   name += 4;
   const char *value_at = strstr(name, "value");
   const char *name_end = value_at ? value_at : name + strlen(name);
-  while (*name == ' ') name++;
-  while (name_end > name && name_end[-1] == ' ') name_end--;
+  while (IsBlank(*name)) name++;
+  while (name_end > name && IsBlank(name_end[-1])) name_end--;
   char option[128];
   int n = (int)(name_end - name) < 127 ? (int)(name_end - name) : 127;
   memcpy(option, name, (size_t)n);
@@ -187,9 +219,9 @@ static void PlayMoveList(const char *text) {
   POSITION *p = &ThreadData[0]->position;
   const char *s = text;
   for (;;) {
-    while (*s == ' ') s++;
+    while (IsBlank(*s)) s++;
     if (!*s) break;
-    int length = (int)strcspn(s, " ");
+    int length = (int)strcspn(s, " \t");
     MOVE m = ParseCoordinate(s, length);
     if (!m || !IsLegalMoveOf(p, m)) {
       ShowMessageF("info string move %.*s refused: %s", length > 16 ? 16 : length, s,
@@ -220,7 +252,7 @@ static const char *LimitValue(const char *rest, const char *word) {
   const char *at = strstr(rest, word);
   if (!at) return nullptr;
   at += strlen(word);
-  while (*at == ' ') at++;
+  while (IsBlank(*at)) at++;
   return at;
 }
 
@@ -270,7 +302,7 @@ void UciCommand(char *line) {
   strcpy(command, word);
   // The rest of the line: after the first word and one separating character.
   const char *first = line;
-  while (*first == ' ') first++;
+  while (IsBlank(*first)) first++;
   char *rest = (char *)first + strlen(command);
   if (*rest) rest++;
 

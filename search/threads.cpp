@@ -11,14 +11,19 @@
 
 static int thread_id[MAX_THREADS + 1];
 static void (*thread_work)(THREAD_BLOCK *block);
+// Set by a search thread that could not allocate its block.
+static uint8_t block_failed[MAX_THREADS + 1];
 
 // Body of search thread n: own a block, then wait for work until asked to
-// end.
+// end. Without a block it ends at once and says so to CreateThreadPool.
 void SearchThreadFunc(void *argument) {
   int n = *(int *)argument;
   if (ThreadData[n]) FreeThreadBlock(ThreadData[n]);
   THREAD_BLOCK *block = AllocThreadBlock(n);
-  if (!block) exit(0);
+  if (!block) {
+    AtomicStore(block_failed[n], (uint8_t)1);
+    return;
+  }
   AtomicStore(ThreadData[n], block);
   for (;;) {
     uint8_t busy = AtomicLoad(block->busy);
@@ -38,6 +43,8 @@ void SearchThreadFunc(void *argument) {
   AtomicStore(block->busy, THREAD_IDLE);
 }
 
+// The threads start one after another, each waited for until its block is
+// in place, so that those running are always 1 to the count returned.
 int CreateThreadPool() {
   for (int i = 1; i <= PBlock.num_threads; i++) {
     if (ThreadData[i]) {
@@ -45,11 +52,14 @@ int CreateThreadPool() {
       ThreadData[i] = nullptr;
     }
     thread_id[i] = i;
-    if (!StartDetachedThread(SearchThreadFunc, &thread_id[i])) return 0;
+    AtomicStore(block_failed[i], (uint8_t)0);
+    if (!StartDetachedThread(SearchThreadFunc, &thread_id[i])) return i - 1;
+    while (!AtomicLoad(ThreadData[i])) {
+      if (AtomicLoad(block_failed[i])) return i - 1;
+      SleepMs(1);
+    }
   }
-  for (int i = 1; i <= PBlock.num_threads; i++)
-    while (!AtomicLoad(ThreadData[i])) SleepMs(1);
-  return 1;
+  return PBlock.num_threads;
 }
 
 int AnyThreadBusy() {

@@ -7,6 +7,9 @@ extern SPINLOCK spinlock1;  // publication of a new best result
 extern SPINLOCK spinlock2;  // search output lines
 
 void SearchThreadFunc(void *argument);
+// Starts PBlock.num_threads search threads and returns how many run: all
+// of them, or those before the first that the system refused (a thread or
+// its block that cannot be had).
 int CreateThreadPool();
 void KillThreadPool(int count);
 int AnyThreadBusy();

@@ -27,31 +27,18 @@ struct EPD_TOTALS {
   double depth_sum;
   double bf_sum;
   double error;
+  int write_failed;  // "unsolved.epd" did not get all its lines
 };
 
 double PredictedResult(int score) { return 1.0 / (1.0 + std::pow(10.0, -1.05 * score / 400.0)); }
 
-// Input during a run: a typed "quit" ends the run after the position in
-// progress. The end of input is no quit here (a run started with no input,
-// or from a script that closes it, goes on to the end): input is then no
-// longer read, and a search that the end of input stopped is run again.
-static bool input_open = true;
-static bool search_again = false;
+// Input during a run: a typed "quit" ends it after the position in
+// progress (its search is stopped); any other line is refused, so that the
+// results (and the tuner's trail) never depend on what is typed. The end of
+// input is no quit: a run started without input goes on to the end.
+static const char *refusal = "";
 
-static void PollInput() {
-  if (!input_open) return;
-  if (InputWaiting() == INPUT_END) {
-    input_open = false;
-    return;
-  }
-  UserInput();
-  if (AtomicLoad(PBlock.quit) && InputWaiting() == INPUT_END) {
-    // This call met the end of input and took it for a quit.
-    input_open = false;
-    AtomicStore(PBlock.quit, 0);
-    search_again = AtomicLoad(PBlock.search_mode) != SEARCH_NONE;
-  }
-}
+static void PollInput() { PollQuitOnly(refusal); }
 
 // The move of the "bm" operation: from the first "bm" in the line, the
 // text after the blank that follows it up to the next ';', in standard
@@ -118,34 +105,31 @@ int CountEPDPositions() {
 // Runs the search of the game position under the limits in force; the
 // result is left in PBlock and sstats.
 static void SearchPosition(int number) {
-  do {
-    search_again = false;
-    if (PBlock.max_depth >= 2) ClearTTable();
-    start = MonotonicSeconds();
-    AtomicStore(PBlock.elapsed, 0.0);
-    PBlock.search_request = SEARCH_THINK;
-    InitSearch();
-    PBlock.search_request = SEARCH_NONE;
-    if (PBlock.max_depth <= 5) {
-      // Shallow searches run in this thread; input is looked at now and then.
-      SearchIterations();
-      AtomicStore(PBlock.best_score, ThreadData[1]->best_score);
-      GetElapsedTime();
-      AtomicStore(PBlock.search_mode, SEARCH_NONE);
-      if (number % 16 == 0) {
-        SearchTimeout();
-        PollInput();
-      }
-    } else {
-      for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, THREAD_SEARCH);
-      while (AnyThreadBusy()) {
-        SearchTimeout();
-        PollInput();
-        if (AtomicLoad(PBlock.last_depth) >= 2) SleepMs(1);
-      }
-      GetElapsedTime();
+  if (PBlock.max_depth >= 2) ClearTTable();
+  start = MonotonicSeconds();
+  AtomicStore(PBlock.elapsed, 0.0);
+  PBlock.search_request = SEARCH_THINK;
+  InitSearch();
+  PBlock.search_request = SEARCH_NONE;
+  if (PBlock.max_depth <= 5) {
+    // Shallow searches run in this thread; input is looked at now and then.
+    SearchIterations();
+    AtomicStore(PBlock.best_score, ThreadData[1]->best_score);
+    GetElapsedTime();
+    AtomicStore(PBlock.search_mode, SEARCH_NONE);
+    if (number % 16 == 0) {
+      SearchTimeout();
+      PollInput();
     }
-  } while (search_again);
+  } else {
+    for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, THREAD_SEARCH);
+    while (AnyThreadBusy()) {
+      SearchTimeout();
+      PollInput();
+      if (AtomicLoad(PBlock.last_depth) >= 2) SleepMs(1);
+    }
+    GetElapsedTime();
+  }
   Collect();
 }
 
@@ -153,6 +137,7 @@ static void SearchPosition(int number) {
 // not be opened.
 static int RunFile(int summary, EPD_TOTALS *totals) {
   memset(totals, 0, sizeof *totals);
+  refusal = summary ? "only quit is read during an EPD run" : "only quit is read while the tuner runs";
   bool quiet = PBlock.noise == NOISE_SILENT;
   FILE *epd = fopen(PBlock.epd_file, "r");
   if (!epd) {
@@ -216,14 +201,14 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
     if (AtomicLoad(PBlock.quit)) break;
   }
   fclose(epd);
-  if (unsolved) fclose(unsolved);
+  if (unsolved && !CloseWrites(unsolved, "unsolved.epd")) totals->write_failed = 1;
   return 1;
 }
 
-void Run_EPD_Suite() {
+int Run_EPD_Suite() {
   ShowMessageF("Analyzing %s...", PBlock.epd_file);
   EPD_TOTALS totals;
-  if (!RunFile(1, &totals)) return;
+  if (!RunFile(1, &totals)) return 1;
   int n = totals.positions;
   double per = n ? 1.0 / n : 0.0;
   ShowMessageF("%d / %d correct best moves", totals.solved, n);
@@ -234,6 +219,7 @@ void Run_EPD_Suite() {
   ShowMessageF("node_rate= %0.0f", totals.nodes / (totals.time + 0.01));
   ShowMessageF("avg bf= %0.2f", totals.bf_sum * per);
   ShowMessageF("avg error= %0.5f\n", totals.error * per);
+  return !totals.write_failed;
 }
 
 double Analyze_EPD_File() {
@@ -326,24 +312,6 @@ int LoadTuneSet() {
   return n;
 }
 
-// Input while the tuner measures: only "quit" is read (it drops the pass
-// in progress); any other line is refused, so that what is typed cannot
-// change what is measured. The end of input is no quit.
-static bool tune_input_open = true;
-
-static void PollTuneInput() {
-  while (tune_input_open) {
-    int ended;
-    const char *line = WaitingInputLine(&ended);
-    if (ended) tune_input_open = false;
-    if (!line) return;
-    char word[129];
-    strcpy(word, GetWord(line));
-    if (!strcmp(word, "quit")) AtomicStore(PBlock.quit, 1);
-    else if (word[0]) ShowMessage("only quit is read while tuning");
-  }
-}
-
 // Scores block b of the positions on a thread's block.
 static void ScoreTuneBlock(THREAD_BLOCK *block, int b) {
   memset(block->eval_cache, 0, sizeof block->eval_cache);
@@ -381,13 +349,13 @@ double TuneSetError() {
     // search is, and input is read between blocks.
     for (int b = 0; b < TuneBlocks() && !AtomicLoad(PBlock.quit); b++) {
       ScoreTuneBlock(ThreadData[1], b);
-      PollTuneInput();
+      PollQuitOnly("only quit is read while the tuner runs");
     }
   } else {
     next_block = 0;
     StartThreadWork(ScoreTuneBlocks, threads);
     while (AnyThreadBusy()) {
-      PollTuneInput();
+      PollQuitOnly("only quit is read while the tuner runs");
       SleepMs(1);
     }
   }

@@ -93,24 +93,6 @@ int MatchDecision(const POSITION *p, int score, MOVE move) {
   return MATCH_ON;
 }
 
-// Input during a match: "quit" ends it after the move in progress; other
-// lines would change the game or start a search, so they are refused. The
-// end of input is no quit: a match started without input plays on.
-static bool input_open = true;
-
-static void PollMatchInput() {
-  while (input_open) {
-    int ended;
-    const char *line = WaitingInputLine(&ended);
-    if (ended) input_open = false;
-    if (!line) return;
-    char word[129];
-    strcpy(word, GetWord(line));
-    if (!strcmp(word, "quit")) AtomicStore(PBlock.quit, 1);
-    else if (word[0]) ShowMessage("only quit is read during a match");
-  }
-}
-
 // The move text of a record: origin, destination and a promotion letter.
 static char *RecordText(MOVE m, char *text) {
   char *o = text;
@@ -154,7 +136,6 @@ static void WriteGame(FILE *f, int number, int a_colour, const char *result, int
   }
   if (open_line) fputc('\n', f);
   fprintf(f, "%s\n\n", result);
-  fflush(f);
 }
 
 static double match_nodes = 0;  // nodes searched in the whole match
@@ -172,7 +153,7 @@ static const char *PlayGame(int a_colour, int *count) {
     GetElapsedTime();
     if (*count % INPUT_EVERY == 0) {
       SearchTimeout();
-      PollMatchInput();
+      PollQuitOnly("only quit is read during a match");
     }
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
     if (AtomicLoad(PBlock.quit)) return nullptr;
@@ -223,13 +204,19 @@ int Tune_3() {
       ShowMessage(line);
     }
     WriteGame(out, games, a_colour, result, count);
+    // A game that cannot be written is lost: the match stops rather than
+    // play on into a file that keeps nothing.
+    if (!CheckWrites(out, PBlock.match_file)) {
+      fclose(out);
+      return 1;
+    }
   }
   // The score of the games played, also when they were not a multiple of ten.
   if (games) {
     MatchLine(line, games, a_wins, b_wins, draws);
     ShowMessage(line);
   }
-  fclose(out);
+  if (!CloseWrites(out, PBlock.match_file)) return 1;
   // For the log only: what a match costs.
   LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limit %lld", games, match_nodes,
               MonotonicSeconds() - began, (long long)PBlock.node_limit);

@@ -365,8 +365,9 @@ int Scan_PGN_File(const char *file, int mode) {
   if (sc->tags || sc->game.count) EndGame(sc);
   fputc('\n', out);
   fclose(in);
-  fclose(out);
-  PrintF("games= %d, positions= %d\n", sc->games, sc->positions);
+  // What did not reach the output is no product: the failure is the report.
+  int written = CloseWrites(out, out_name);
+  if (written) PrintF("games= %d, positions= %d\n", sc->games, sc->positions);
   free(sc);
-  return 1;
+  return written;
 }

@@ -8,8 +8,9 @@
 
 // "-anepd": searches every position of PBlock.epd_file under the search
 // limits in force, counts the "bm" moves found, writes the missed lines to
-// "unsolved.epd" and prints a summary.
-void Run_EPD_Suite();
+// "unsolved.epd" and prints a summary. 0 when "unsolved.epd" could not be
+// written whole (said in one line), else 1.
+int Run_EPD_Suite();
 
 // The same loop without the summary: the average difference between the
 // results stored with the positions ("tune") and the results predicted
@@ -38,7 +39,8 @@ double PredictedResult(int score);
 // scores in their comments and writes, by mode, the games again with
 // suspicious moves marked ("tmp.pgn"), training positions labelled with
 // the result ("tmp.epd"), or every position until the score leaves +-500
-// ("tmp.epd"). 0 after a one-line report when a file cannot be used.
+// ("tmp.epd"). 0 after a one-line report when a file cannot be used or the
+// output cannot be written whole.
 int Scan_PGN_File(const char *file, int mode);
 
 // The score a move comment gives the move, from the point of view of the
@@ -61,7 +63,8 @@ double TuneChange(double g, double v, double s);
 // positions of PBlock.epd_file for `passes` passes, every pass logged to
 // "tune.log"; a typed "quit" drops the pass in progress. error is the
 // function measured (TuneSetError for the program). 0 after a one-line
-// report when "tune.log" or the positions cannot be used.
+// report when "tune.log" or the positions cannot be used, or "tune.log"
+// cannot be written (the tuner stops there).
 int GradientTune(int passes, double (*error)());
 // The parameter file of the weights after the last whole pass, beside
 // "tune.log": "tune.params".
@@ -78,7 +81,7 @@ void TuneCommand(const char *name, const char *range);
 // "-match": A and B play up to 8000 games from the book at a node limit
 // per move; the games go to PBlock.match_file, whose tags name each
 // player's parameter file. 0 when the match ran, 1 when the file cannot be
-// opened.
+// opened or a game cannot be written to it (the match stops there).
 int Tune_3();
 // The sets of A and B and the files they came from (null for the built-in
 // defaults); without a call both play the built-in defaults.

@@ -46,22 +46,25 @@ static void WriteParamLine(const char *line, void *file) { fprintf((FILE *)file,
 
 // The weights in force as a parameter file beside "tune.log", written
 // under another name and renamed over the last one, so that a quit or a
-// crash never leaves half a file. 0 after a one-line report on failure.
+// crash never leaves half a file. 0 after a one-line report on failure
+// (the tuner stops there, as it does when "tune.log" cannot be written).
 static int WriteTunedParams(int pass, double error) {
   char temporary[sizeof tuned_file + 8];
   snprintf(temporary, sizeof temporary, "%s.tmp", tuned_file);
   FILE *f = fopen(temporary, "w");
   if (!f) {
-    PrintF("cannot create %s: %s\n", temporary, strerror(errno));
+    PrintF("%s: %s\n", temporary, strerror(errno));
     return 0;
   }
   fprintf(f, "# The weights of \"-tune %s\" after pass %d, error %0.5f.\n", PBlock.epd_file, pass, error);
   fprintf(f, "# Load them with -params %s, or the ParamFile option.\n", tuned_file);
   ParamLines(&Personality, 0, WriteParamLine, f);
-  bool failed = ferror(f) != 0;
-  failed = fclose(f) != 0 || failed;
-  if (failed || !RenameOver(temporary, tuned_file)) {
-    PrintF("cannot write %s: %s\n", tuned_file, strerror(errno));
+  if (!CloseWrites(f, temporary)) {
+    remove(temporary);
+    return 0;
+  }
+  if (!RenameOver(temporary, tuned_file)) {
+    PrintF("%s: %s\n", tuned_file, strerror(errno));
     remove(temporary);
     return 0;
   }
@@ -77,11 +80,13 @@ static void ShowWeights(FILE *log) {
   }
 }
 
-static void ShowError(FILE *log, double e) {
+// 0 when the log could not be written: the tuner stops, since the log is
+// the record of its result.
+static int ShowError(FILE *log, double e) {
   printf("\nerr= %0.5f\n\n", e);
   fprintf(log, "\nerr= %0.5f\n\n", e);
-  fflush(log);
   fflush(stdout);
+  return CheckWrites(log, "tune.log");
 }
 
 int GradientTune(int passes, double (*error)()) {
@@ -98,7 +103,10 @@ int GradientTune(int passes, double (*error)()) {
   fprintf(log, "\n");
   for (int i = 0; i < TUNE_WEIGHTS; i++) v[i] = Personality.*tune_weights[i].field;
   ShowWeights(log);
-  ShowError(log, e0);
+  if (!ShowError(log, e0)) {
+    fclose(log);
+    return 0;
+  }
 
   for (int pass = 0; pass < passes && !QuitAsked(); pass++) {
     PERSONALITY before = Personality;
@@ -144,11 +152,16 @@ int GradientTune(int passes, double (*error)()) {
     for (int i = 0; i < TUNE_WEIGHTS; i++)
       fprintf(log, "** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
     e0 = e;
-    ShowError(log, e0);
-    WriteTunedParams(pass, e0);
+    if (!ShowError(log, e0)) {
+      fclose(log);
+      return 0;
+    }
+    if (!WriteTunedParams(pass, e0)) {
+      fclose(log);
+      return 0;
+    }
   }
-  fclose(log);
-  return 1;
+  return CloseWrites(log, "tune.log");
 }
 
 int Tune_2() {

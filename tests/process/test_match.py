@@ -155,6 +155,15 @@ class MatchRun(engines.ProgramTest):
         self.assertEqual(status, 1)
         self.assertEqual(out, ["can't open no/such/dir/m.pgn"])
 
+    def test_a_file_that_cannot_be_written_stops_the_match(self):
+        # /dev/full takes the file open but fails every write: the first
+        # game cannot be kept, so the match stops there with status 1.
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        os.symlink("/dev/full", os.path.join(self.cwd, "m.pgn"))
+        status, out = engines.run(PROGRAM, "", args=["-match", "m.pgn"], cwd=self.cwd, timeout=120)
+        self.assertEqual((status, out), (1, ["Starting match...", "m.pgn: No space left on device"]))
+
 
 if __name__ == "__main__":
     unittest.main()

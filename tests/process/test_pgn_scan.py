@@ -86,6 +86,34 @@ class PgnScan(engines.ProgramTest):
         with open(os.path.join(cwd, "tmp.pgn")) as f:
             self.assertEqual(f.read(), '[Event "a"]\n\n1. e4 {+0.10/3} *\n')
 
+    def test_writes_to_a_full_disk_fail_in_one_line(self):
+        # Every file a tool writes, pointed at /dev/full where every write
+        # fails: one line names the file and the reason, and the status is 1.
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        program = engines.programs()[0]
+        path = os.path.join(DATA, FILES[0])
+        cwd = self.workdir()
+        with open(os.path.join(cwd, "few.epd"), "w") as f:
+            f.write("4k3/8/8/8/8/8/8/R3K3 w - - bm Ra2; tune 1.0;\n" * 20)
+        cases = [
+            (["-scan_pgn1", path], "tmp.pgn"),
+            (["-scan_pgn2", path], "tmp.epd"),
+            (["-scan_pgn3", path], "tmp.epd"),
+            (["-tune", "few.epd"], "tune.log"),
+            (["-anepd", "few.epd", "-d", "2"], "unsolved.epd"),
+        ]
+        for args, name in cases:
+            with self.subTest(args=args):
+                target = os.path.join(cwd, name)
+                os.symlink("/dev/full", target)
+                status, printed = engines.run(program, "", args=args + ["-nolog"], cwd=cwd)
+                os.remove(target)
+                self.assertEqual(status, 1)
+                failed = [l for l in printed if l.startswith(name + ":")]
+                self.assertEqual(failed, [name + ": No space left on device"])
+                self.assertFalse([l for l in printed if l.startswith("games= ")])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -281,6 +281,27 @@ class Loading(RecordTest):
                                   "no game with Nowhere_Else in " + TWIC, REFUSED, E4])
 
 
+class GameText(RecordTest):
+    # Tabs between words, ";" comments to the end of the line (but not
+    # inside a brace comment), "%" escape lines, and a command line cut at
+    # a tab: the game reads as the plain one.
+    PLAIN = '[Event "plain"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 *\n'
+    MARKED = ('[Event "marked"]\n\n1.e4\te5\t2.Nf3 ; Nc6 would be read from here\n'
+              '%escape line: Qh5 Qxf7\n2...Nc6\t3.\tBb5 {a brace ; is text} a6 ;\n4. Ba4 Nf6 *\n')
+    END = "r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq -"
+
+    def test_tabs_and_comment_lines(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                cwd = self.workdir()
+                for name, text in (("plain.pgn", self.PLAIN), ("marked.pgn", self.MARKED)):
+                    with open(os.path.join(cwd, name), "w") as f:
+                        f.write(text)
+                out = self.console(program, ["load plain.pgn", "load marked.pgn 1", "move\tO-O"], cwd=cwd)
+                self.assertEqual(out, ["loading plain.pgn, tag ", self.END, "loading marked.pgn, tag 1", self.END,
+                                       "5. move o-o", "r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQ1RK1 b kq -"])
+
+
 class Saving(RecordTest):
     # 25 plies with a check, an en-passant capture and castling.
     MOVES = ("e4 e5 Nf3 Nc6 Bc4 Nf6 Ng5 d5 exd5 Na5 Bb5+ c6 dxc6 bxc6 Be2 h6 Nf3 e4 Ne5 Bd6 d4 exd3 Nxd3 Qc7 "
@@ -319,12 +340,33 @@ class Saving(RecordTest):
                 out = self.console(program, ["load tmp.pgn 2"], cwd=cwd)
                 self.assertEqual(out[-1], "6k1/8/8/8/8/8/6PK/r4R2 b - -")
 
-    def test_a_file_that_cannot_be_opened_is_reported(self):
+    def test_the_set_up_position_keeps_its_move_counters(self):
+        # Black to move at move 40 with the half-move clock at 7; a FEN
+        # without counters and an edited board get 0 and 1.
+        setup = "4k3/8/8/8/8/8/4P3/4K2R b K - 7 40"
+        lines = ["fen " + setup, "Kd7", "O-O", "save", "fen 4k3/8/8/8/8/8/4P3/4K2R b K -", "Kd7", "save",
+                 "edit", "#", "w Ke1 Pe2", "b Ke8", ".", "Kd8", "save"]
         for program in PROGRAMS:
             with self.subTest(program=program):
                 cwd = self.workdir()
-                os.mkdir(os.path.join(cwd, "tmp.pgn"))
-                self.assertEqual(self.console(program, ["e4", "save"], cwd=cwd), ["1. move e4", E4, "can't open tmp.pgn"])
+                self.console(program, lines, cwd=cwd)
+                self.assertEqual(re.findall(r'^\[FEN "(.*)"\]$', self.saved(cwd), re.M),
+                                 [setup, "4k3/8/8/8/8/8/4P3/4K2R b K - 0 1", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"])
+                self.assertIn("Kd7 o-o *", self.saved(cwd))
+
+    def test_a_file_that_cannot_be_opened_or_written_is_reported(self):
+        # A directory in its place cannot be opened; /dev/full takes every
+        # write and fails it. Either way one line says so and the console
+        # carries on.
+        for program in PROGRAMS:
+            for name, make, failure in (("directory", os.mkdir, "can't open tmp.pgn"),
+                                        ("full disk", lambda path: os.symlink("/dev/full", path),
+                                         "tmp.pgn: No space left on device")):
+                with self.subTest(program=program, file=name):
+                    cwd = self.workdir()
+                    make(os.path.join(cwd, "tmp.pgn"))
+                    self.assertEqual(self.console(program, ["e4", "save", "e5"], cwd=cwd),
+                                     ["1. move e4", E4, failure, "1. move e5", E4E5])
 
 
 if __name__ == "__main__":

@@ -227,28 +227,35 @@ class ConsoleSearch(SearchTest):
                 self.assertEqual(e.wait(), 0)
 
     def test_a_move_typed_during_a_search_ends_it_first(self):
+        # The stopped search is reported first, on the position it searched,
+        # then the move is played and the position shown: the board, or
+        # with "debug 1" the evaluation breakdown.
         for program in PROGRAMS:
-            with self.subTest(program=program):
-                e = self.console(program)
-                e.send("an\n")
-                e.until(lambda l: (m := SEARCH_LINE.match(l)) and int(m.group(2)) >= 4, timeout=30)
-                e.send("e4\n")
-                lines = e.until("1. move e4", timeout=5)
-                self.assertFalse([l for l in lines if l.startswith("move= ")], lines)
-                board = e.until(lambda l: l in ("white", "black"))
-                self.assertEqual(board[0], AFTER_E4)
-                self.assertEqual(board[-1], "black")
-                self.assertEqual(e.line(), "")
-                # The stopped search is reported, on the position it searched.
-                r, _ = self.report(e, timeout=5)
-                self.assert_legal(START_FEN, r.move)
-                # and nothing starts by itself; the next search is black's.
-                self.assertIsNone(e.line_within(0.5))
-                e.send("go 4\n")
-                r, _ = self.report(e)
-                self.assert_legal(AFTER_E4, r.move)
-                e.send("quit\n")
-                self.assertEqual(e.wait(), 0)
+            for debug in (0, 1):
+                with self.subTest(program=program, debug=debug):
+                    e = self.console(program)
+                    e.send("debug %d\nan\n" % debug)
+                    e.until(lambda l: (m := SEARCH_LINE.match(l)) and int(m.group(2)) >= 4, timeout=30)
+                    e.send("e4\n")
+                    r, _ = self.report(e, timeout=5)
+                    self.assert_legal(START_FEN, r.move)
+                    self.assertEqual(e.line(), "1. move e4")
+                    if debug:
+                        shown = e.until(lambda l: l.startswith("eval= "), timeout=5)
+                        self.assertIn("fen " + AFTER_E4, shown)
+                    else:
+                        board = e.until(lambda l: l in ("white", "black"))
+                        self.assertEqual(board[0], AFTER_E4)
+                        self.assertEqual(board[-1], "black")
+                    # No second report follows, and nothing starts by itself;
+                    # the next search is black's.
+                    while (line := e.line_within(0.5)) is not None:
+                        self.assertFalse(line.startswith("move= "), line)
+                    e.send("go 4\n")
+                    r, _ = self.report(e)
+                    self.assert_legal(AFTER_E4, r.move)
+                    e.send("quit\n")
+                    self.assertEqual(e.wait(), 0)
 
     def test_mv_moves_within_its_clock(self):
         # 2 s for the whole game at ply 0: 36 moves to go, so the target is

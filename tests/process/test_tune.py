@@ -170,6 +170,42 @@ class Tuner(engines.ProgramTest):
                 self.assertIn("mtl=        1033      707      326   (N :: )", before)
                 self.assertEqual(after[:len(before)], before)
 
+    def test_lines_typed_while_the_tuner_runs_change_nothing(self):
+        # Input is read every 16 positions: twice per pass over this file.
+        # The typed lines arrive with the command that starts the tuner, so
+        # they are waiting at its first look; each is refused in one line and
+        # the tuner's output is that of a run without them.
+        refusal = "only quit is read while the tuner runs"
+        program = fastest()
+        cwd = self.workdir()
+        self.write(cwd, "tune.epd", KNIGHT_UP * 2)
+        self.write(cwd, "knights.epd", KNIGHT_UP * 2)
+
+        def console(typed):
+            with engines.Engine(program, ["-c", "-nolog"], cwd=cwd) as e:
+                e.send("".join(l + "\n" for l in ["tune knight_value_op 24"] + typed))
+                lines = e.until("done!", timeout=TUNE_TIMEOUT)
+                e.send("quit\n")
+                self.assertEqual(e.wait(30), 0)
+            return lines[lines.index("white") + 2:]
+
+        def batch(typed):
+            r = subprocess.run(engines.command(program, ["-tune", "knights.epd", "-nolog"]), cwd=cwd,
+                               input="".join(l + "\n" for l in typed).encode(), capture_output=True,
+                               timeout=TUNE_TIMEOUT)
+            self.assertEqual(r.returncode, 0)
+            with open(os.path.join(cwd, "tune.log")) as f:
+                return r.stdout.decode().split("\n") + ["tune.log:"] + f.read().split("\n")
+
+        for name, run, typed in (("tune", console, ["perft 1", "tune knight_value_op 12"]),
+                                 ("-tune", batch, ["go depth 2", "position startpos moves e2e4", "perft 1"])):
+            with self.subTest(run=name):
+                clean, disturbed = run([]), run(typed)
+                self.assertNotIn(refusal, clean)
+                self.assertEqual([l for l in disturbed if l != refusal], clean)
+                self.assertEqual([l for l in disturbed if l == refusal], [refusal] * len(typed))
+                self.assertTrue([l for l in clean if l.startswith("knight_value_op= ") or l.startswith("p0=")])
+
 
 if __name__ == "__main__":
     unittest.main()

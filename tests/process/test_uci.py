@@ -10,6 +10,7 @@ target time it computed from "info string ply= %d, trg_time= %0.3f sec".
 """
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -203,23 +204,64 @@ class Handshake(UciTest):
                     self.assert_legal("position startpos moves e2e4", move, ponder)
 
     def test_hash_of_9000_megabytes_on_the_32_bit_program(self):
-        # 8192 MB do not fit in a 32-bit address space: the program must end
-        # with status -1 and no line, or really have the table. (On the
-        # 64-bit programs allocating and filling 8 GB takes over a minute
-        # here, too long for this suite.)
+        # 8192 MB do not fit in a 32-bit address space: the program must say
+        # so and keep its table, or really have the table. (On the 64-bit
+        # programs allocating and filling 8 GB takes over a minute here, too
+        # long for this suite.)
         if "engine32" not in PROGRAMS:
             self.skipTest("engine32 not built")
         e = self.start("engine32")
         with e:
             e.send("setoption name Hash value 9000\n")
             line = e.line(timeout=60)
-            if line is None:
-                self.assertEqual(e.wait(10), 255, "allocation failure must end with status -1")
-                return
-            self.assertEqual(line, "info string Hash size set to 8192M bytes")
+            self.assertIn(line, ["info string Hash size set to 8192M bytes",
+                                 "info string Hash 8192 MB cannot be allocated, the table stays at 64 MB"])
             e.send("position startpos\ngo depth 5\n")
             _, move, _ = self.bestmove(e, timeout=60)
             self.assert_legal("position startpos", move)
+
+
+class Refusals(UciTest):
+    """What the machine refuses, asked for under a limit of 1.5 GB of
+    address space (ulimit -v), as on a machine with little free memory: a
+    table of 4096 MB, 64 search threads with their stacks and blocks."""
+
+    LIMIT_KB = 1500000
+
+    def limited(self, program):
+        return ["sh", "-c", 'ulimit -v %d && exec "$@"' % self.LIMIT_KB, "sh", *engines.command(program)]
+
+    def test_options_the_machine_refuses_keep_the_engine_playing(self):
+        cases = [
+            ("setoption name Hash value 4096", r"^info string Hash 4096 MB cannot be allocated, "
+                                               r"the table stays at 64 MB$"),
+            ("setoption name Threads value 64", r"^info string 64 search threads cannot be started, "
+                                                r"([1-9]|[1-5]\d|6[0-3]) run$"),
+        ]
+        for program in [p for p in PROGRAMS if p != "engine32"]:
+            for option, reply in cases:
+                with self.subTest(program=program, option=option):
+                    e = engines.Engine(self.limited(program), ["-nolog"])
+                    with e:
+                        e.send("uci\n")
+                        e.until("uciok", timeout=20)
+                        got = self.reply(e, option)
+                        self.assertEqual(len(got), 1, got)
+                        self.assertRegex(got[0], reply)
+                        e.send("position startpos moves e2e4\ngo depth 6\n")
+                        _, move, ponder = self.bestmove(e)
+                        self.assert_legal("position startpos moves e2e4", move, ponder)
+                        e.send("quit\n")
+                        self.assertEqual(e.wait(10), 0)
+
+    def test_switches_the_machine_refuses_end_the_program_in_one_line(self):
+        for program in [p for p in PROGRAMS if p != "engine32"]:
+            for args, line in ((["-hash", "4096"], "a hash table of 4096 MB cannot be allocated"),
+                               (["-threads", "64"], "64 search threads cannot be started")):
+                with self.subTest(program=program, args=args):
+                    r = subprocess.run(self.limited(program) + args + ["-nolog"], input=b"uci\n",
+                                       capture_output=True, cwd=engines.scratch_dir(), timeout=60)
+                    self.assertEqual((r.returncode, r.stdout.decode().splitlines()), (1, [line]))
 
 
 class Positions(UciTest):
