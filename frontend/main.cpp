@@ -48,7 +48,9 @@ static void MainLoop() {
 
 int main(int argc, char **argv) {
   srand((unsigned)WallClockMillis());
-  OpenLog();
+  // Several copies of "bench" run in one folder at once, and it leaves
+  // the folder as it was: no log.
+  if (!BenchCommand(argc, argv)) OpenLog();
   if (!StartUp(argc, argv)) return 1;
 
   int smallest, largest;
@@ -63,7 +65,9 @@ int main(int argc, char **argv) {
   // A batch tool that could not run says so in one line and ends the
   // program with status 1.
   int status = 0;
-  if (batch_anepd) {
+  if (batch_bench) {
+    status = RunBench();
+  } else if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
     Run_EPD_Suite();
   } else if (batch_scan_mode) {
