@@ -72,8 +72,8 @@ int BenchCommand(int argc, char **argv) { return argc >= 2 && !strcmp(argv[1], "
 // command line says, so that its node count is the same for every run of
 // every build: one thread, a 16 MB table, no book (a "vorn.opn" in the
 // folder is not read), no log, no search lines, and a time limit no run
-// reaches. The console language, as the UCI one would show the move in
-// progress of a search past 3.5 s.
+// reaches. It runs in the console language: the UCI one shows the move
+// in progress of any search longer than 3.5 s.
 static void BenchSettings(const char *depth) {
   batch_bench = 1;
   PBlock.protocol = PROTOCOL_CONSOLE;

@@ -93,7 +93,7 @@ class MakeBuild(unittest.TestCase):
                 program = os.path.join(tree, name)
                 self.assertTrue(os.access(program, os.X_OK))
 
-                runs = [engines.start_bench([program], cwd=tree) for _ in range(2)]
+                runs = [engines.start_bench(engines.bench_argv([program]), cwd=tree) for _ in range(2)]
                 done = [engines.finish_bench(s, 120) for s in runs]
                 for copy, b in enumerate(done, 1):
                     print("  copy %d: %s" % (copy, b.describe()), file=sys.stderr)
