@@ -19,7 +19,11 @@ extern int wTimerRes;
 extern int8_t depth_setting;
 
 // Batch tools chosen by the switches.
-extern int batch_anepd, batch_scan_mode, batch_match, batch_tune;
+extern int batch_anepd, batch_scan_mode, batch_match, batch_tune, batch_bench;
+// Whether the command line asks for "bench" (its first argument), which
+// runs without a log file; BENCH_DEPTH is its depth when none is given.
+int BenchCommand(int argc, char **argv);
+enum { BENCH_DEPTH = 11 };
 // The file of "-scan_pgn1/2/3" and "-match" (one name for all four).
 extern char scan_file[140];
 // The parameter files of "-params" (the set in force, and match player B)

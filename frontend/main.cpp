@@ -71,7 +71,9 @@ static int LoadParamSwitches() {
 
 int main(int argc, char **argv) {
   srand((unsigned)WallClockMillis());
-  OpenLog();
+  // Several copies of "bench" run in one folder at once, and it leaves
+  // the folder as it was: no log.
+  if (!BenchCommand(argc, argv)) OpenLog();
   if (!StartUp(argc, argv)) return 1;
 
   int smallest, largest;
@@ -88,6 +90,8 @@ int main(int argc, char **argv) {
   int status = 0;
   if (!LoadParamSwitches()) {
     status = 1;
+  } else if (batch_bench) {
+    status = RunBench();
   } else if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
     status = Run_EPD_Suite() ? 0 : 1;

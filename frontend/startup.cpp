@@ -65,9 +65,38 @@ static void CopyName(char *to, const char *from) {
 // -scan_pgn1/2/3 and the match file of -match.
 char scan_file[140];
 char params_file[140], params_a_file[140];
-int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0;
+int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0, batch_bench = 0;
+
+int BenchCommand(int argc, char **argv) { return argc >= 2 && !strcmp(argv[1], "bench"); }
+
+// "bench [DEPTH]" searches under settings of its own, whatever else the
+// command line says, so that its node count is the same for every run of
+// every build: one thread, a 16 MB table, no book (a "vorn.opn" in the
+// folder is not read), no log, no search lines, and a time limit no run
+// reaches. It runs in the console language: the UCI one shows the move
+// in progress of any search longer than 3.5 s.
+static void BenchSettings(const char *depth) {
+  batch_bench = 1;
+  PBlock.protocol = PROTOCOL_CONSOLE;
+  PBlock.num_threads = 1;
+  PBlock.hash_mb = 16;
+  PBlock.book_file[0] = 0;
+  PBlock.own_book = 0;
+  PBlock.logging = 0;
+  PBlock.noise = NOISE_SILENT;
+  PBlock.max_depth = (int8_t)(depth ? std::clamp<int>(ReadInt(depth), 1, MAX_DEPTH) : BENCH_DEPTH);
+  depth_setting = PBlock.max_depth;
+  PBlock.node_limit = 0;
+  PBlock.multipv = 1;
+  PBlock.level_moves = 1;
+  PBlock.level_time = 1e9;
+}
 
 void ReadSwitches(int argc, char **argv) {
+  if (BenchCommand(argc, argv)) {
+    BenchSettings(argc >= 3 ? argv[2] : nullptr);
+    return;
+  }
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;

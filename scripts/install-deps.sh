@@ -4,9 +4,10 @@
 # qemu's user-mode emulator for the 32-bit Linux program on kernels without
 # 32-bit support, stockfish as the reference engine of the tests, and
 # pgn-extract as the independent reader of game files in the tests, and
-# clang with its runtime libraries for the fuzz targets.
+# clang with its runtime libraries for the fuzz targets, and make and
+# llvm (llvm-profdata) for the make build's profile training with clang++.
 set -euo pipefail
-packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract clang libclang-rt-14-dev)
+packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract clang libclang-rt-14-dev make llvm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

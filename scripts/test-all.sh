@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds all six programs (three for Linux,
 # three for Windows) with the tests and benchmarks, and runs every test:
-# ctest on the release build, the search signature of the profile-trained
-# engine64-popcnt (scripts/build-fast.sh), then the unit tests and a multi-threaded
+# ctest on the release build (with the make build of tests/process/test_make.py
+# and the bench of every program, the Windows ones under Wine), the search
+# signature and the bench of the profile-trained engine64-popcnt
+# (scripts/build-fast.sh), then the unit tests and a multi-threaded
 # search under AddressSanitizer and UndefinedBehaviorSanitizer (a debug
 # build, which also checks the position record after every make and
 # unmake), the multi-threaded search under ThreadSanitizer, and a short
@@ -26,6 +28,7 @@ cmake --build build-tsan -j2 --target engine64
 ctest --test-dir build --output-on-failure --timeout 1200
 echo "== the profile-trained engine64-popcnt searches the same tree"
 VORN_BUILD_DIR=build-fast python3 tests/process/test_search.py Signature
+python3 tests/process/test_bench.py --compare build/engine64-popcnt build-fast/engine64-popcnt
 echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -L 'unit|sanitize'

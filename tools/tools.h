@@ -98,3 +98,12 @@ void MatchSearch(const PERSONALITY *weights, int use_book);
 // line "%4d games,  %3d %3d %3d  %0.3f (+/- %0.3f) %c".
 double MatchError(int games);
 void MatchLine(char *text, int games, int a_wins, int b_wins, int draws);
+
+// ---------------------------------------------------------------- bench
+// "bench [DEPTH]": every position of bench_positions searched to the depth
+// limit (BENCH_DEPTH by default) under the settings ReadSwitches gives the
+// command, one line per position, then the totals as the last line:
+// "Bench: N nodes N nps". 0 when it ran.
+enum { BENCH_POSITIONS = 40 };
+extern const char *const bench_positions[BENCH_POSITIONS];
+int RunBench();

@@ -1,12 +1,15 @@
 """The process tests' helpers. Starting programs through pipes is
 tests/harness.py's (re-exported here, so a test needs only this module);
 what is particular to the tests is below: whole runs with a given input,
-the log file, the UCI handshake and a test base with scratch directories.
+the log file, the UCI handshake, a test base with scratch directories, and
+running "bench" and reading its lines.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -86,3 +89,86 @@ class ProgramTest(unittest.TestCase):
         d = tempfile.TemporaryDirectory(prefix="vorn-")
         self._dirs.append(d)
         return d.name
+
+
+# ---------------------------------------------------------------- bench
+# "bench [DEPTH]" prints a head line, one line per position, the time and
+# the totals last; a testing framework reads the last lines for an integer
+# followed by "nodes" and one followed by "nps".
+BENCH_HEAD = re.compile(r"^Bench: (\d+) positions, depth (\d+), 1 thread, Hash 16 MB$")
+BENCH_POSITION = re.compile(r"^Position +(\d+): +(\d+) nodes +(\d+\.\d{3}) s$")
+BENCH_TIME = re.compile(r"^Time: (\d+\.\d{3}) s$")
+BENCH_TOTAL = re.compile(r"^Bench: (\d+) nodes (\d+) nps$")
+
+
+class BenchRun:
+    """One finished bench run: status, lines, what the lines say (depth,
+    nodes per position, total nodes, nodes per second, time) and the wall
+    time it took. parse_error is None when every line read as it should."""
+
+    def __init__(self, status, out, err, seconds):
+        self.status, self.seconds = status, seconds
+        self.lines = out.decode("utf-8", "replace").splitlines()
+        self.stderr = err.decode("utf-8", "replace")
+        self.depth = self.nodes = self.nps = self.time = None
+        self.positions = []
+        self.parse_error = self._parse()
+
+    def _parse(self):
+        lines = self.lines
+        if len(lines) < 3:
+            return "too few lines"
+        head = BENCH_HEAD.match(lines[0])
+        if not head:
+            return "head line %r" % lines[0]
+        self.depth = int(head.group(2))
+        for number, line in enumerate(lines[1:-2], 1):
+            m = BENCH_POSITION.match(line)
+            if not m or int(m.group(1)) != number:
+                return "position line %d: %r" % (number, line)
+            self.positions.append(int(m.group(2)))
+        if len(self.positions) != int(head.group(1)):
+            return "%d position lines for %s positions" % (len(self.positions), head.group(1))
+        time_line, total = BENCH_TIME.match(lines[-2]), BENCH_TOTAL.match(lines[-1])
+        if not time_line or not total:
+            return "last lines %r" % lines[-2:]
+        self.time = float(time_line.group(1))
+        self.nodes, self.nps = int(total.group(1)), int(total.group(2))
+        return None
+
+    def describe(self):
+        return "status %s, %s nodes, %s nps, %.1f s" % (self.status, self.nodes, self.nps,
+                                                        self.seconds)
+
+
+def bench_argv(program, depth=None, args=()):
+    """The command line of "bench" for a built program's name (see
+    command()) or a whole command line (a list)."""
+    words = ["bench"] + ([str(depth)] if depth is not None else []) + list(args)
+    if isinstance(program, str):
+        return command(program, words)
+    return [*program, *words]
+
+
+def start_bench(argv, cwd=None, env=None):
+    """Starts a bench run; finish it with finish_bench()."""
+    proc = subprocess.Popen(argv, cwd=cwd or scratch_dir(), env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return proc, time.time()
+
+
+def finish_bench(started, timeout):
+    proc, t0 = started
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        return BenchRun(None, out, err, time.time() - t0)
+    return BenchRun(proc.returncode, out, err, time.time() - t0)
+
+
+def run_bench(argv, cwd=None, env=None, timeout=600.0):
+    """Runs bench to its end; a BenchRun (status None when it was killed
+    after timeout seconds)."""
+    return finish_bench(start_bench(argv, cwd, env), timeout)

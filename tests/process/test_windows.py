@@ -415,6 +415,26 @@ class WineRunTest(unittest.TestCase):
             os.close(fd)
 
 
+class WineBenchTest(unittest.TestCase):
+
+    def test_bench_counts_the_nodes_of_the_linux_programs(self):
+        # The signature of the search tree holds across the operating
+        # systems and their compilers: bench at its default depth.
+        self.assertIn("engine64", engines.programs(), "engine64 not built in %s" % engines.BUILD)
+        linux = engines.run_bench(engines.bench_argv("engine64"))
+        self.assertIsNone(linux.parse_error, linux.lines[-3:])
+        for name in EXES:
+            with self.subTest(name):
+                skip_if_cannot_run(self, name)
+                r = engines.run_bench([loader_for(name), exe_path(name), "bench"],
+                                      cwd=tempfile.mkdtemp(prefix="run-", dir=STATE["tmp"]),
+                                      env=wine_env(), timeout=600)
+                self.assertEqual(r.status, 0, r.lines[-3:])
+                self.assertIsNone(r.parse_error, r.lines[-3:])
+                self.assertEqual(r.positions, linux.positions)
+                print("\n%s under Wine: %s" % (name, r.describe()), file=sys.stderr)
+
+
 def clean(raw):
     """Terminal output as plain text: Wine's console writes cursor moves
     (forward n columns for blanks) and cursor show/hide sequences."""

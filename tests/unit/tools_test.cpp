@@ -1,9 +1,11 @@
 // The PGN scan on small game files, and the tuner's arithmetic and
-// searches with error functions whose answer is known.
+// searches with error functions whose answer is known, and the positions of
+// "bench".
 #include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include "tests/unit/common.h"
@@ -349,4 +351,24 @@ TEST_F(ToolsDir, EveryErrorMeasuresTheWeightsInForce) {
   EXPECT_EQ(again, first);
   PBlock.hash_use = 1;
   PBlock.max_depth = MAX_DEPTH;
+}
+
+// The positions of "bench": each sets up and has more than one legal move
+// (a single one would let the clock end the search), none repeats, and the
+// first ones are the benchmark scripts' tests/data/bench.epd, in order.
+TEST(Bench, PositionsSetUpWithAChoiceOfMoves) {
+  std::set<std::string> seen;
+  for (const char *fen : bench_positions) {
+    POSITION *p = Load(fen);
+    EXPECT_GE(LegalMoves(p).size(), 2u) << fen;
+    EXPECT_TRUE(seen.insert(Fen(p)).second) << fen << " appears twice";
+  }
+  std::vector<std::string> file = ReadDataLines("bench.epd");
+  ASSERT_EQ(file.size(), 35u);
+  for (size_t i = 0; i < file.size(); i++) {
+    std::istringstream words(file[i]);
+    std::string field, fields;
+    for (int k = 0; k < 4 && words >> field; k++) fields += (k ? " " : "") + field;
+    EXPECT_EQ(bench_positions[i], fields) << "position " << i + 1;
+  }
 }
