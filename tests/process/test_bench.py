@@ -127,7 +127,7 @@ def compare(paths):
     all ran and counted the same nodes."""
     counts = set()
     for path in paths:
-        r = engines.run_bench([os.path.abspath(path)])
+        r = engines.run_bench(engines.bench_argv([os.path.abspath(path)]))
         print("%s: %s" % (path, r.describe()))
         if r.status != 0 or r.parse_error:
             print("  failed: %s" % (r.parse_error or r.lines[-3:]))
