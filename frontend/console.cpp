@@ -4,7 +4,16 @@
 #include <cstring>
 #include "book/book.h"
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/console.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/editor.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
+#include "frontend/record.h"
+#include "frontend/session.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/records.h"
@@ -16,11 +25,9 @@
 
 enum { MAX_WORDS = 8, WORD_SIZE = 128 };
 
-static POSITION *MainPosition() { return &ThreadData[0]->position; }
-
 void ShowPosition() {
   if (PBlock.debug) ShowEvalInfo();
-  else ShowBoard(MainPosition());
+  else ShowBoard(GamePosition());
 }
 
 // Analysis commands empty the table unless it is kept between analyses; a
@@ -99,7 +106,7 @@ static void GetTestPosition(const char *id) {
   found[strcspn(found, "\r\n")] = 0;
   ShowMessage(found);
   if (strlen(found) > 8) SetGamePosition(found);
-  ShowBoard(MainPosition());
+  ShowBoard(GamePosition());
   ClearTTable();
 }
 
@@ -145,7 +152,7 @@ static void PerftCommand(const char *arg) {
 }
 
 static void SwapCommand() {
-  POSITION *p = MainPosition();
+  POSITION *p = GamePosition();
   for (int sq = 0; sq < 64; sq++) {
     if (!p->board[sq]) continue;
     int score = swapoff1(p, PieceColour(p->board[sq]) ^ 1, NO_SQ, sq, Occupied(p));
@@ -160,7 +167,7 @@ static void MoveCommand(const char *text) {
   if (!IsValidMove(buffer, &m)) return;
   // The search of the old position is reported before the move changes it.
   StopForNewPosition();
-  POSITION *p = MainPosition();
+  POSITION *p = GamePosition();
   int number = p->undo_count / 2 + 1;
   if (!PlayGameMove(m)) return;
   ShowMessageF("%d. move %s", number, buffer);
@@ -216,7 +223,7 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, ".")) {
     AtomicStore(PBlock.stop_search, STOP_COMMAND);
   } else if (!strcmp(cmd, "mv")) {
-    computer = MainPosition()->stm;
+    computer = GamePosition()->stm;
     PBlock.search_request = SEARCH_THINK;
   } else if (!strcmp(cmd, "bd")) {
     ShowPosition();
@@ -264,7 +271,7 @@ void ConsoleCommand(char *line) {
   } else if (!strcmp(cmd, "edit")) {
     StopForNewPosition();
     EditBoard();
-    ShowBoard(MainPosition());
+    ShowBoard(GamePosition());
   } else if (!strcmp(cmd, "set")) {
     SetCommand(a1, a2);
   } else if (!strcmp(cmd, "params")) {
@@ -280,7 +287,7 @@ void ConsoleCommand(char *line) {
     SwapCommand();
   } else if (!strcmp(cmd, "book")) {
     StopAndReport();
-    GetCandidates(MainPosition(), 1);
+    GetCandidates(GamePosition(), 1);
     ShowMessage("");
   } else if (!strcmp(cmd, "mkbook")) {
     StopAndReport();

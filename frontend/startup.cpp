@@ -1,26 +1,19 @@
-// The control record, its defaults and the command-line switches.
+// The defaults of the control record, the command-line switches and the
+// start-up steps.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/startup.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 
-SPINLOCK spinlock1, spinlock2;
-
-PROGRAM_BLOCK PBlock;
-FILE *fdlog = nullptr;
-const char logfile[] = "vorn.log";
-const char version[] = "Vorn 2.6";
-int uci_extra = 0;
-int selfplay = 0;
-int computer = NEITHER_SIDE;
-double start = 0;
-int wTimerRes = 0;
-int8_t depth_setting = MAX_DEPTH;
 void SetDefaults() {
   PBlock.num_threads = 1;
   PBlock.quit = 0;
@@ -59,13 +52,6 @@ static void CopyName(char *to, const char *from) {
   strncpy(to, from, 139);
   to[139] = 0;
 }
-
-// Batch modes chosen by the switches; the tools run in place of the main
-// loop and join as they are built. scan_file is the PGN file of
-// -scan_pgn1/2/3 and the match file of -match.
-char scan_file[140];
-char params_file[140], params_a_file[140];
-int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0, batch_bench = 0;
 
 int BenchCommand(int argc, char **argv) { return argc >= 2 && !strcmp(argv[1], "bench"); }
 
@@ -160,6 +146,6 @@ int StartUp(int argc, char **argv) {
     return 0;
   }
   InitEval();
-  SetPosition(&ThreadData[0]->position, fen_opn);
+  SetPosition(GamePosition(), fen_opn);
   return 1;
 }

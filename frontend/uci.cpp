@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/session.h"
+#include "frontend/uci.h"
 #include "movegen/movegen.h"
 #include "search/records.h"
 #include "search/threads.h"
@@ -206,17 +211,10 @@ static MOVE ParseCoordinate(const char *word, int length) {
   return m;
 }
 
-int IsLegalMoveOf(POSITION *p, MOVE m) {
-  GenerateAll(p);
-  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)
-    if (e->move == m) return MoveIsLegal(p, p->stm, m);
-  return 0;
-}
-
 // The moves of a "position" line are played one by one; a word that is not
 // a legal move in its position ends the list, with one line saying so.
 static void PlayMoveList(const char *text) {
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   const char *s = text;
   for (;;) {
     while (IsBlank(*s)) s++;
@@ -259,7 +257,7 @@ static const char *LimitValue(const char *rest, const char *word) {
 // The limit words are looked for in every line of the language.
 static void ReadLimits(const char *rest) {
   const char *v;
-  int stm = ThreadData[0]->position.stm;
+  int stm = GamePosition()->stm;
   // A search thread may be reading the clocks (its look at the time).
   if ((v = LimitValue(rest, "wtime"))) AtomicStore(PBlock.clock[WHITE], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
   if ((v = LimitValue(rest, "btime"))) AtomicStore(PBlock.clock[BLACK], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
@@ -316,7 +314,7 @@ void UciCommand(char *line) {
     StopSearchAndWait();
     PBlock.level_time = 60;
     PBlock.clock[0] = PBlock.clock[1] = 60;
-    ThreadData[0]->position.undo_count = 0;
+    GamePosition()->undo_count = 0;
     if (PBlock.hash_use) ClearTTable();
   }
   if (!strcmp(command, "position")) Position(rest);
@@ -335,7 +333,7 @@ void UciCommand(char *line) {
     PBlock.node_limit = 0;
     PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
     PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
-    computer = ThreadData[0]->position.stm;
+    computer = GamePosition()->stm;
   }
   if (!strcmp(command, "ponderhit") && AtomicLoad(PBlock.search_mode) == SEARCH_PONDER)
     AtomicStore(PBlock.search_mode, SEARCH_THINK);

@@ -17,6 +17,9 @@ void GenerateAll(POSITION *p);
 
 int SqAtakd(const POSITION *p, int sq, int colour);
 int MoveIsLegal(POSITION *p, int side, MOVE m);
+// Whether m is one of the legal moves of the position (generated into the
+// list of its current ply).
+int IsLegalMoveOf(POSITION *p, MOVE m);
 int MoveGivesCheck(const POSITION *p, int side, const MOVE_ENTRY *entry);
 int MoveIsThreat(POSITION *p, const MOVE_ENTRY *entry);
 int MoveAttacksKingArea(POSITION *p, int type, int from, int to, BITBOARD zone);

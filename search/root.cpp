@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/output.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 // static cut-node pruning, null move, internal iterative deepening,
 // extensions, late-move pruning and late-move reductions.
 #include <algorithm>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"

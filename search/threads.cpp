@@ -1,13 +1,16 @@
 // The pool of search threads, search preparation and statistics.
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
+
+SPINLOCK spinlock1, spinlock2;
 
 static int thread_id[MAX_THREADS + 1];
 static void (*thread_work)(THREAD_BLOCK *block);
@@ -108,7 +111,7 @@ void InitSearch() {
   // an earlier one is reported with it.
   for (int i = 0; i < MAX_PLY; i++) AtomicStore(PBlock.pv[i], 0);
 
-  const POSITION *game = &ThreadData[0]->position;
+  const POSITION *game = GamePosition();
   int s = game->stm;
   PBlock.draw_score[s] = Personality.draw_value;
   PBlock.draw_score[s ^ 1] = (int16_t)-Personality.draw_value;

@@ -2,13 +2,14 @@
 // while it runs (by the main thread, and by the first search thread).
 #include <algorithm>
 #include <cstdlib>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/timing.h"
 
 void SetTargetTime() {
-  const POSITION *game = &ThreadData[0]->position;
+  const POSITION *game = GamePosition();
   int side = game->stm, game_ply = game->undo_count;
   double clock = PBlock.clock[side];
   if (PBlock.level_moves == 1) {
@@ -76,7 +77,7 @@ void SearchTimeout() {
 
   int best_depth = AtomicLoad(PBlock.best_depth);
   int extra = best_depth >= 2 && elapsed > 0.02 ? ExtraTimePercent() : 0;
-  int side = ThreadData[0]->position.stm;
+  int side = GamePosition()->stm;
   double remaining = std::max(AtomicLoad(PBlock.clock[side]) - elapsed, 0.0);
   double limit = extra / 100.0 * remaining + PBlock.target_time;
   bool time_up = false;

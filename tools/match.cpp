@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -63,7 +66,7 @@ static bool ThirdRepetition(const POSITION *p) {
 }
 
 void MatchSearch(const PERSONALITY *weights, int use_book) {
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   start = MonotonicSeconds();
   AtomicStore(PBlock.elapsed, 0.0);
   InitSearch();
@@ -143,7 +146,7 @@ static double match_nodes = 0;  // nodes searched in the whole match
 // Plays one game; the result token, or null when "quit" ended it. *count
 // is the number of records made.
 static const char *PlayGame(int a_colour, int *count) {
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   SetPosition(game, fen_opn);
   PBlock.hash_use = 0;
   ClearTTable();

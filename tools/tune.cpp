@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "tools/tools.h"
 

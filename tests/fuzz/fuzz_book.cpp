@@ -1,10 +1,12 @@
 // The opening book: arbitrary bytes as "vorn.opn", indexed at start-up and
 // probed in a few positions. A broken file gives fewer book moves, never a
 // crash, and a move chosen is legal.
-#include "tests/fuzz/fuzz_common.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/uci.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzStartUp();

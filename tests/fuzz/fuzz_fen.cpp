@@ -2,9 +2,9 @@
 // was; an accepted one gives a whole record whose FEN reads back to the
 // same position and keys.
 #include <cstring>
-#include "tests/fuzz/fuzz_common.h"
-#include "frontend/frontend.h"
 #include "search/search.h"
+#include "tests/fuzz/fuzz_common.h"
+#include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzStartUp();

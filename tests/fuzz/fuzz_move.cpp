@@ -4,9 +4,11 @@
 // algebraic text reads back to it.
 #include <cstring>
 #include <vector>
-#include "tests/fuzz/fuzz_common.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/notation.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/fuzz/fuzz_common.h"
 
 // Positions with promotions, both castlings, en passant, pinned pieces and
 // three like pieces that reach one square.
