@@ -14,7 +14,7 @@
 static const char white_chars[] = "-PNBRQK";
 static const char black_chars[] = "-onbrqk";
 
-char BoardChar(const POSITION *p, int sq) {
+static char BoardChar(const POSITION *p, int sq) {
   int code = p->board[sq];
   if (code) return PieceColour(code) ? black_chars[PieceType(code)] : white_chars[PieceType(code)];
   return ((Rank(sq) + File(sq)) % 2 == 0) ? '+' : '-';

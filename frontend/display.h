@@ -2,7 +2,6 @@
 #pragma once
 #include "board/board.h"
 
-char BoardChar(const POSITION *p, int sq);
 void ShowBoard(const POSITION *p);
 // Evaluates the game position and prints the breakdown term by term.
 void ShowEvalInfo();

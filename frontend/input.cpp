@@ -103,8 +103,9 @@ static bool TakeLine(GROWING_TEXT *line) {
 
 // A dialogue inside a command (the board editor) or a batch tool (the
 // match, which serves "quit") reads its lines from the same source as the
-// commands, into a buffer of its own.
-const char *WaitingInputLine(int *ended) {
+// commands, into a buffer of its own: null when no whole line has arrived,
+// with *ended set once input has ended and no line is left.
+static const char *WaitingInputLine(int *ended) {
   static GROWING_TEXT dialogue;
   ReadWaitingInput();
   *ended = 0;
@@ -173,4 +174,3 @@ char *GetWord(const char *text) {
   word[n] = 0;
   return word;
 }
-

@@ -12,9 +12,6 @@ int ReadInt(const char *text);
 // The next line of the command source for a dialogue inside a command
 // (the board editor), waiting for it; null at the end of input.
 const char *NextInputLine();
-// The same without waiting: null when no whole line has arrived, with
-// *ended set once input has ended and no line is left.
-const char *WaitingInputLine(int *ended);
 // Input while a tool runs (the tuner, an EPD run, a match): only "quit" is
 // read, and it stops the search and ends the run after the work in
 // progress; any other line is refused with the one line refusal, since a

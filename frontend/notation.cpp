@@ -8,7 +8,7 @@
 #include "movegen/movegen.h"
 #include "search/records.h"
 
-char *MoveToStrNonNull(MOVE m, char *buffer) {
+static char *MoveToStrNonNull(MOVE m, char *buffer) {
   char *o = buffer;
   const char *from = tbl[MoveFrom(m)], *to = tbl[MoveTo(m)];
   *o++ = from[0]; *o++ = from[1]; *o++ = to[0]; *o++ = to[1];

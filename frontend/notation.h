@@ -3,7 +3,6 @@
 #include "board/board.h"
 
 char *MoveToStr(MOVE m, char *buffer);
-char *MoveToStrNonNull(MOVE m, char *buffer);
 void GenMoveStrings(POSITION *p, MOVE m, char *coord, char *san, char *file_form, char *rank_form);
 int IsValidMove(char *text, MOVE *move);
 // Where the move of a game-file token starts: at its first letter or at

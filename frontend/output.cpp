@@ -28,41 +28,38 @@ void ShowMessage(const char *text) {
   if (PBlock.logging && fdlog) WriteLine(fdlog, text);
 }
 
-void LogMessage(const char *text) {
+static void LogMessage(const char *text) {
   if (fdlog) WriteLine(fdlog, text);
 }
 
-// Formats into a buffer that fits the text, however long (a command echo
-// carries a whole "position" line).
-static char *Format(char *small, size_t size, const char *format, va_list args) {
+// Formats the line into a buffer that fits it, however long (a command
+// echo carries a whole "position" line), and hands it to write.
+static void WriteFormatted(void (*write)(const char *text), const char *format, va_list args) {
+  char small[1024];
   va_list again;
   va_copy(again, args);
-  int n = vsnprintf(small, size, format, args);
+  int n = vsnprintf(small, sizeof small, format, args);
   char *text = small;
-  if (n >= 0 && (size_t)n >= size && (text = (char *)malloc((size_t)n + 1))) vsnprintf(text, (size_t)n + 1, format, again);
+  if (n >= 0 && (size_t)n >= sizeof small && (text = (char *)malloc((size_t)n + 1)))
+    vsnprintf(text, (size_t)n + 1, format, again);
   if (!text) text = small;
   va_end(again);
-  return text;
+  write(text);
+  if (text != small) free(text);
 }
 
 void ShowMessageF(const char *format, ...) {
-  char small[1024];
   va_list args;
   va_start(args, format);
-  char *text = Format(small, sizeof small, format, args);
+  WriteFormatted(ShowMessage, format, args);
   va_end(args);
-  ShowMessage(text);
-  if (text != small) free(text);
 }
 
 void LogMessageF(const char *format, ...) {
-  char small[1024];
   va_list args;
   va_start(args, format);
-  char *text = Format(small, sizeof small, format, args);
+  WriteFormatted(LogMessage, format, args);
   va_end(args);
-  LogMessage(text);
-  if (text != small) free(text);
 }
 
 void PrintF(const char *format, ...) {

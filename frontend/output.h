@@ -7,8 +7,8 @@
 extern FILE *fdlog;
 
 void ShowMessage(const char *text);
-void LogMessage(const char *text);
-// printf-style forms of ShowMessage, LogMessage and plain standard output.
+// printf-style forms of ShowMessage, of a line for the log alone, and of
+// plain standard output.
 void ShowMessageF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void LogMessageF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void PrintF(const char *format, ...) __attribute__((format(printf, 1, 2)));

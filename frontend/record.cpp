@@ -18,8 +18,7 @@ void StopForNewPosition() {
   // Self-play ends first, so the stopped search's move is reported but
   // not played on a position it never searched.
   selfplay = 0;
-  StopSearchAndWait();
-  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
+  StopSearchAndReport();
 }
 
 // The recorded moves past undo_count, up to and with the first empty entry.

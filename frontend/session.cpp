@@ -37,13 +37,12 @@ int clear_before_search = 0;
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait() {
   AtomicStore(PBlock.stop_search, STOP_COMMAND);
-  for (;;) {
-    bool busy = false;
-    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
-      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
-    if (!busy) return;
-    SleepMs(1);
-  }
+  WaitForIdleThreads();
+}
+
+void StopSearchAndReport() {
+  StopSearchAndWait();
+  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
 }
 
 int PlayGameMove(MOVE m) {

@@ -14,14 +14,15 @@
 #include "search/threads.h"
 #include "search/ttable.h"
 
-void SetDefaults() {
+// Start-up defaults of PBlock.
+static void SetDefaults() {
   PBlock.num_threads = 1;
   PBlock.quit = 0;
   PBlock.stop_search = STOP_NONE;
   PBlock.max_depth = MAX_DEPTH;
   depth_setting = MAX_DEPTH;
   PBlock.node_limit = 0;
-  PBlock.level_moves = 1;
+  PBlock.level_moves = LEVEL_PER_MOVE;
   PBlock.level_time = 5.0;
   PBlock.increment = 0.0;
   PBlock.clock[0] = PBlock.clock[1] = 5.0;
@@ -74,7 +75,7 @@ static void BenchSettings(const char *depth) {
   depth_setting = PBlock.max_depth;
   PBlock.node_limit = 0;
   PBlock.multipv = 1;
-  PBlock.level_moves = 1;
+  PBlock.level_moves = LEVEL_PER_MOVE;
   PBlock.level_time = 1e9;
 }
 
@@ -96,11 +97,11 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-d")) {
       PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(value), 0, MAX_DEPTH);
       depth_setting = PBlock.max_depth;
-      PBlock.level_moves = 1;
+      PBlock.level_moves = LEVEL_PER_MOVE;
       PBlock.level_time = 10000;
       i++;
     } else if (!strcmp(arg, "-t")) {
-      PBlock.level_moves = 1;
+      PBlock.level_moves = LEVEL_PER_MOVE;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
     } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192); i++; }

@@ -7,8 +7,7 @@
 int BenchCommand(int argc, char **argv);
 enum { BENCH_DEPTH = 11 };
 
-// Start-up defaults of PBlock, and reading the switches.
-void SetDefaults();
+// Reads the switches into PBlock and the settings beside it.
 void ReadSwitches(int argc, char **argv);
 // Builds every table and the main thread's block, reads the switches and
 // sets up the initial position; 0 when an allocation fails.

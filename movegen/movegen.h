@@ -22,11 +22,12 @@ int MoveIsLegal(POSITION *p, int side, MOVE m);
 int IsLegalMoveOf(POSITION *p, MOVE m);
 int MoveGivesCheck(const POSITION *p, int side, const MOVE_ENTRY *entry);
 int MoveIsThreat(POSITION *p, const MOVE_ENTRY *entry);
-int MoveAttacksKingArea(POSITION *p, int type, int from, int to, BITBOARD zone);
 int IsMate(POSITION *p, int in_check);
 
 extern const int16_t piece_value[8];
-extern const int v[8];
+// Piece values in pawns for quick exchange tests: taking a piece worth
+// as much as the taker at least never loses material.
+extern const int exchange_value[8];
 int swapoff1(POSITION *p, int side, int from, int to, BITBOARD occupied);
 int swapoff(POSITION *p, int side, int from, int to);
 int MoveIsSafe(POSITION *p, MOVE m);

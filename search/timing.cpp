@@ -12,14 +12,14 @@ void SetTargetTime() {
   const POSITION *game = GamePosition();
   int side = game->stm, game_ply = game->undo_count;
   double clock = PBlock.clock[side];
-  if (PBlock.level_moves == 1) {
+  if (PBlock.level_moves == LEVEL_PER_MOVE) {
     PBlock.target_time = PBlock.level_time;
     PBlock.clock[side] = PBlock.level_time;
     return;
   }
   int moves;
   bool more;
-  if (PBlock.level_moves != 0) {
+  if (PBlock.level_moves != LEVEL_CLOCK) {
     if (PBlock.protocol == PROTOCOL_CONSOLE)
       PBlock.moves_to_go = (int16_t)(PBlock.level_moves - ((game_ply / 2) % PBlock.level_moves));
     moves = PBlock.moves_to_go + 1;
@@ -81,7 +81,7 @@ void SearchTimeout() {
   double remaining = std::max(AtomicLoad(PBlock.clock[side]) - elapsed, 0.0);
   double limit = extra / 100.0 * remaining + PBlock.target_time;
   bool time_up = false;
-  if (PBlock.level_moves != 1) {
+  if (PBlock.level_moves != LEVEL_PER_MOVE) {
     if (remaining < 5 * PBlock.comm_overhead) time_up = true;
     else limit -= PBlock.comm_overhead;
   }

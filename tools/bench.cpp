@@ -81,7 +81,7 @@ static void SearchBenchPosition() {
   // On the search thread, with its large stack, as in play. The time limit
   // is out of reach (ReadSwitches), so only the depth ends the search.
   AtomicStore(ThreadData[1]->busy, THREAD_SEARCH);
-  while (AnyThreadBusy()) SleepMs(1);
+  WaitForIdleThreads();
   GetElapsedTime();
   Collect();
   AtomicStore(PBlock.search_mode, SEARCH_NONE);

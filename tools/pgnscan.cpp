@@ -142,7 +142,7 @@ static bool Suspicious(const GAME_RECORD *g, int i, int mover) {
   return m[i + 1].score - m[i - 1].score >= 41 && m[i + 3].score - m[i - 3].score >= 51;
 }
 
-void ProcessGame(FILE *out, const GAME_RECORD *g, int mode, int *positions) {
+static void ProcessGame(FILE *out, const GAME_RECORD *g, int mode, int *positions) {
   POSITION *p = GamePosition();
   if (!SetPosition(p, g->fen[0] ? g->fen : fen_opn)) {
     PrintF("game %d: set-up refused: %s\n", g->number, SetupError());

@@ -20,7 +20,8 @@ static const double LEARNING_RATE = 4000;  // k0
 static const double STEP_FRACTION = 0.02;
 static const double STEP_FLOOR = 0.51;
 
-int16_t *TunableWeight(const char *name) {
+// The weight a "tune" command names, null for any other name.
+static int16_t *TunableWeight(const char *name) {
   for (const TUNE_WEIGHT &w : tune_weights)
     if (w.named && !strcmp(name, w.name)) return &(Personality.*w.field);
   return nullptr;
@@ -212,7 +213,7 @@ int LineSearch(const char *name, int16_t *weight, int n, double (*error)()) {
   return best;
 }
 
-int PTune(const char *name, int16_t *weight, int n) {
+static int PTune(const char *name, int16_t *weight, int n) {
   int best = LineSearch(name, weight, n, TuneSetError);
   // The evaluation goes back to the weight in force.
   InitEval();

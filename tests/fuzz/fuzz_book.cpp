@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   WriteScratchFile("vorn.opn", data, size);
   InitBook();
   static const char *const lines[] = {"", "e2e4", "e2e4 e7e5", "d2d4 d7d5 c2c4", "e2e4 c7c5 g1f3 d7d6"};
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   for (const char *line : lines) {
     std::string command = std::string("position startpos moves ") + line;
     PBlock.protocol = PROTOCOL_UCI;

@@ -78,7 +78,7 @@ void ResetEngine() {
   // Files the commands append to would grow without end over a long run.
   remove("tmp.pgn");
   remove("tmp.epd");
-  SetPosition(&ThreadData[0]->position, fen_opn);
+  SetPosition(GamePosition(), fen_opn);
 }
 
 void RunRequestedSearches() {
@@ -111,7 +111,7 @@ std::string PositionText(const POSITION *p) {
 }
 
 void CheckGame(const std::string &input) {
-  const POSITION *game = &ThreadData[0]->position;
+  const POSITION *game = GamePosition();
   const char *what = "";
   FuzzCheck(CheckPosition(game, &what), what, input);
   // Taking the game back move by move on a copy: every position of the
