@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 #include "board/board.h"
-#include "frontend/frontend.h"
 #include "search/records.h"
 
 static std::vector<BITBOARD> Words() {
@@ -49,7 +48,7 @@ static void BM_SetPosition(benchmark::State &state) {
   std::ifstream in(std::string(VORN_BENCH_DATA) + "/fens.txt");
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) fens.push_back(line);
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   for (auto _ : state)
     for (auto &fen : fens) benchmark::DoNotOptimize(SetPosition(p, fen.c_str()));
   state.SetItemsProcessed(state.iterations() * (int64_t)fens.size());

@@ -8,7 +8,6 @@
 #include <vector>
 #include "board/board.h"
 #include "eval/eval.h"
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/records.h"
 

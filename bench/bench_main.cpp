@@ -1,7 +1,7 @@
 // The benchmarks' shared start: the engine's own start-up, then the runner.
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include "frontend/frontend.h"
+#include "frontend/startup.h"
 
 int main(int argc, char **argv) {
   char name[] = "bench";

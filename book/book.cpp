@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/records.h"

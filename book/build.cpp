@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 
@@ -224,7 +226,7 @@ struct PGN_READER {
 // A "[Result" line starts a game: from the initial position, with the
 // result of its tag.
 static int StartGame(PGN_READER *g, const char *line) {
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   SetPosition(p, fen_opn);
   g->winner = strstr(line, "1-0") ? 0 : strstr(line, "0-1") ? 1 : 2;
   g->games++;
@@ -242,7 +244,7 @@ static int StartGame(PGN_READER *g, const char *line) {
 // played and counted; comments, variations, annotation glyphs ("$1") and
 // ";" comments are passed over.
 static void ReadMoveText(PGN_READER *g, const char *line) {
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   for (const char *token = NextWord(line); token; token = NextWord(nullptr)) {
     if (p->undo_count >= PLIES_PER_GAME) break;
     if (token[0] == ';') {
@@ -260,8 +262,7 @@ static void ReadMoveText(PGN_READER *g, const char *line) {
       g->skip = true;
       break;
     }
-    MakeMove(p, m);
-    p->ply = 1;
+    MakeGameMove(m);
     UpdatePosHash(p);
     RecordPosition(p, g->winner);
   }
@@ -313,7 +314,7 @@ void CreateBook() {
   PBlock.book_file[0] = 0;
   InitBook();
   RemoveTemporaries();
-  SetPosition(&ThreadData[0]->position, fen_opn);
+  SetPosition(GamePosition(), fen_opn);
 
   int ok = ReadGames(pgn);
   fclose(pgn);
@@ -322,6 +323,6 @@ void CreateBook() {
   free(build);
   build = nullptr;
   build_count = 0;
-  SetPosition(&ThreadData[0]->position, fen_opn);
+  SetPosition(GamePosition(), fen_opn);
   if (ok) ShowMessage("done");
 }

@@ -4,7 +4,16 @@
 #include <cstring>
 #include "book/book.h"
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/console.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/editor.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
+#include "frontend/record.h"
+#include "frontend/session.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/records.h"
@@ -16,11 +25,9 @@
 
 enum { MAX_WORDS = 8, WORD_SIZE = 128 };
 
-static POSITION *MainPosition() { return &ThreadData[0]->position; }
-
 void ShowPosition() {
   if (PBlock.debug) ShowEvalInfo();
-  else ShowBoard(MainPosition());
+  else ShowBoard(GamePosition());
 }
 
 // Analysis commands empty the table unless it is kept between analyses; a
@@ -99,7 +106,7 @@ static void GetTestPosition(const char *id) {
   found[strcspn(found, "\r\n")] = 0;
   ShowMessage(found);
   if (strlen(found) > 8) SetGamePosition(found);
-  ShowBoard(MainPosition());
+  ShowBoard(GamePosition());
   ClearTTable();
 }
 
@@ -115,15 +122,8 @@ static void Level(const char *moves, const char *time, const char *inc) {
   ShowMessageF("set level to %d moves in %0.2f seconds, inc %0.2f", ReadInt(moves), seconds, PBlock.increment);
 }
 
-// Commands that run a search of their own on the thread blocks first end
-// a running search and report it, then run, and leave no search mode set.
-static void StopAndReport() {
-  StopSearchAndWait();
-  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
-}
-
 static void PerftCommand(const char *arg) {
-  StopAndReport();
+  StopSearchAndReport();
   int depth = ReadInt(arg);
   if (depth > 20) depth = 20;
   if (depth < 0) depth = 0;
@@ -145,7 +145,7 @@ static void PerftCommand(const char *arg) {
 }
 
 static void SwapCommand() {
-  POSITION *p = MainPosition();
+  POSITION *p = GamePosition();
   for (int sq = 0; sq < 64; sq++) {
     if (!p->board[sq]) continue;
     int score = swapoff1(p, PieceColour(p->board[sq]) ^ 1, NO_SQ, sq, Occupied(p));
@@ -160,134 +160,186 @@ static void MoveCommand(const char *text) {
   if (!IsValidMove(buffer, &m)) return;
   // The search of the old position is reported before the move changes it.
   StopForNewPosition();
-  POSITION *p = MainPosition();
+  POSITION *p = GamePosition();
   int number = p->undo_count / 2 + 1;
   if (!PlayGameMove(m)) return;
   ShowMessageF("%d. move %s", number, buffer);
   ShowPosition();
 }
 
-void ConsoleCommand(char *line) {
+// A console line cut into words (words[0] is the command), with the whole
+// line for the commands that read it as one text.
+struct CONSOLE_LINE {
   char words[MAX_WORDS][WORD_SIZE];
+  const char *line;
+};
+
+static void NewGame(const CONSOLE_LINE &) {
+  StopForNewPosition();
+  SetGamePosition(fen_opn);
+  computer = NEITHER_SIDE;
+  PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
+  ShowPosition();
+}
+
+static void FenCommand(const CONSOLE_LINE &c) {
+  StopForNewPosition();
+  SetGamePosition(strlen(c.line) > 4 ? c.line + 4 : "");
+  ShowPosition();
+}
+
+static void ForceCommand(const CONSOLE_LINE &) {
+  AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  computer = NEITHER_SIDE;
+}
+
+static void QuitCommand(const CONSOLE_LINE &) {
+  AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  AtomicStore(PBlock.quit, 1);
+}
+
+// "go [DEPTH]": analysis to a depth (the deepest without one).
+static void Go(const CONSOLE_LINE &c) {
+  PBlock.level_moves = LEVEL_PER_MOVE;
+  PBlock.level_time = CONSOLE_NO_TIME_LIMIT;
+  int depth = ReadInt(c.words[1]);
+  PBlock.max_depth = (int8_t)(depth >= 0 && depth < MAX_DEPTH ? depth : MAX_DEPTH);
+  ClearForAnalysis();
+  PBlock.search_request = SEARCH_ANALYSE;
+}
+
+// "an": analysis until ".", with every search line shown.
+static void Analyse(const CONSOLE_LINE &) {
+  PBlock.level_moves = LEVEL_PER_MOVE;
+  PBlock.max_depth = MAX_DEPTH;
+  PBlock.level_time = CONSOLE_NO_TIME_LIMIT;
+  AtomicStore(PBlock.noise, 0.0);
+  computer = NEITHER_SIDE;
+  PBlock.search_request = SEARCH_ANALYSE;
+  ClearForAnalysis();
+}
+
+static void DepthCommand(const CONSOLE_LINE &c) {
+  int depth = ReadInt(c.words[1]);
+  PBlock.max_depth = (int8_t)(depth > MAX_DEPTH ? MAX_DEPTH : depth < 0 ? 0 : depth);
+}
+
+// "mv": the program thinks for the side to move and plays.
+static void ThinkCommand(const CONSOLE_LINE &) {
+  computer = GamePosition()->stm;
+  PBlock.search_request = SEARCH_THINK;
+}
+
+// "time S": the clock of the side the program plays.
+static void TimeCommand(const CONSOLE_LINE &c) {
+  if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(c.words[1]);
+}
+
+static void SelfPlay(const CONSOLE_LINE &) {
+  PBlock.ponder = 0;
+  selfplay = 1;
+  PBlock.search_request = SEARCH_THINK;
+}
+
+static void EvalCommand(const CONSOLE_LINE &) {
+  StopSearchAndReport();
+  ShowEvalInfo();
+  AtomicStore(PBlock.search_mode, SEARCH_NONE);
+}
+
+static void EditCommand(const CONSOLE_LINE &) {
+  StopForNewPosition();
+  EditBoard();
+  ShowBoard(GamePosition());
+}
+
+static void TuneLine(const CONSOLE_LINE &c) {
+  if (c.words[1][0] && c.words[2][0]) {
+    StopSearchAndReport();
+    TuneCommand(c.words[1], c.words[2]);
+  }
+}
+
+static void BookCommand(const CONSOLE_LINE &) {
+  StopSearchAndReport();
+  GetCandidates(GamePosition(), 1);
+  ShowMessage("");
+}
+
+static void MakeBookCommand(const CONSOLE_LINE &) {
+  StopSearchAndReport();
+  CreateBook();
+}
+
+static void MultiPVCommand(const CONSOLE_LINE &c) { PBlock.multipv = (int16_t)ReadInt(c.words[1]); }
+
+// One console command: its name, and what it does with the line.
+struct CONSOLE_COMMAND {
+  const char *name;
+  void (*Run)(const CONSOLE_LINE &c);
+};
+
+static const CONSOLE_COMMAND ConsoleCommands[] = {
+    {"new", NewGame},
+    {"fen", FenCommand},
+    {"force", ForceCommand},
+    {"quit", QuitCommand},
+    {"go", Go},
+    {"an", Analyse},
+    {".", [](const CONSOLE_LINE &) { AtomicStore(PBlock.stop_search, STOP_COMMAND); }},
+    {"mv", ThinkCommand},
+    {"bd", [](const CONSOLE_LINE &) { ShowPosition(); }},
+    {"level", [](const CONSOLE_LINE &c) { Level(c.words[1], c.words[2], c.words[3]); }},
+    {"depth", DepthCommand},
+    {"sd", DepthCommand},
+    {"time", TimeCommand},
+    {"ponder", [](const CONSOLE_LINE &c) { PBlock.ponder = (int16_t)ReadInt(c.words[1]); }},
+    {"self", SelfPlay},
+    {"get", [](const CONSOLE_LINE &c) { GetTestPosition(c.words[1]); }},
+    {"noise", [](const CONSOLE_LINE &c) { PBlock.noise = atof(c.words[1]); }},
+    {"hash", [](const CONSOLE_LINE &c) { SetHashUse(ReadInt(c.words[1])); }},
+    {"ev", EvalCommand},
+    {"trace", [](const CONSOLE_LINE &c) { SetMoveTrace(ReadInt(c.words[1])); }},
+    {"lmr", [](const CONSOLE_LINE &) { PrintLMRTables(); }},
+    {"debug", [](const CONSOLE_LINE &c) { PBlock.debug = (int16_t)ReadInt(c.words[1]); }},
+    {"undo", [](const CONSOLE_LINE &) { UndoCommand(); }},
+    {"[", [](const CONSOLE_LINE &) { UndoCommand(); }},
+    {"]", [](const CONSOLE_LINE &) { ForwardCommand(); }},
+    {"load", [](const CONSOLE_LINE &c) { LoadCommand(c.words[1], c.words[2]); }},
+    {"save", [](const CONSOLE_LINE &) { SaveGame(); }},
+    {"jump", [](const CONSOLE_LINE &c) { JumpCommand(ReadInt(c.words[1])); }},
+    {"edit", EditCommand},
+    {"set", [](const CONSOLE_LINE &c) { SetCommand(c.words[1], c.words[2]); }},
+    {"params", [](const CONSOLE_LINE &c) { ParamsCommand(c.line); }},
+    {"tune", TuneLine},
+    {"perft", [](const CONSOLE_LINE &c) { PerftCommand(c.words[1]); }},
+    {"swap", [](const CONSOLE_LINE &) { SwapCommand(); }},
+    {"book", BookCommand},
+    {"mkbook", MakeBookCommand},
+    {"move", [](const CONSOLE_LINE &c) { MoveCommand(c.words[1]); }},
+};
+
+void ConsoleCommand(char *line) {
+  CONSOLE_LINE c;
+  c.line = line;
   int count = 0;
-  for (auto &w : words) w[0] = 0;
+  for (auto &w : c.words) w[0] = 0;
   for (const char *s = line; *s && count < MAX_WORDS;) {
     if (IsBlank(*s)) { s++; continue; }
     int n = 0;
     while (*s && !IsBlank(*s)) {
-      if (n < WORD_SIZE - 1) words[count][n++] = *s;
+      if (n < WORD_SIZE - 1) c.words[count][n++] = *s;
       s++;
     }
-    words[count++][n] = 0;
+    c.words[count++][n] = 0;
   }
-  const char *cmd = words[0], *a1 = words[1], *a2 = words[2], *a3 = words[3];
-
-  if (!strcmp(cmd, "new")) {
-    StopForNewPosition();
-    SetGamePosition(fen_opn);
-    computer = NEITHER_SIDE;
-    PBlock.clock[0] = PBlock.clock[1] = PBlock.level_time;
-    ShowPosition();
-  } else if (!strcmp(cmd, "fen")) {
-    StopForNewPosition();
-    SetGamePosition(strlen(line) > 4 ? line + 4 : "");
-    ShowPosition();
-  } else if (!strcmp(cmd, "force")) {
-    AtomicStore(PBlock.stop_search, STOP_COMMAND);
-    computer = NEITHER_SIDE;
-  } else if (!strcmp(cmd, "quit")) {
-    AtomicStore(PBlock.stop_search, STOP_COMMAND);
-    AtomicStore(PBlock.quit, 1);
-  } else if (!strcmp(cmd, "go")) {
-    PBlock.level_moves = 1;
-    PBlock.level_time = 99999;
-    int depth = ReadInt(a1);
-    PBlock.max_depth = (int8_t)(depth >= 0 && depth < MAX_DEPTH ? depth : MAX_DEPTH);
-    ClearForAnalysis();
-    PBlock.search_request = SEARCH_ANALYSE;
-  } else if (!strcmp(cmd, "an")) {
-    PBlock.level_moves = 1;
-    PBlock.max_depth = MAX_DEPTH;
-    PBlock.level_time = 99999;
-    AtomicStore(PBlock.noise, 0.0);
-    computer = NEITHER_SIDE;
-    PBlock.search_request = SEARCH_ANALYSE;
-    ClearForAnalysis();
-  } else if (!strcmp(cmd, ".")) {
-    AtomicStore(PBlock.stop_search, STOP_COMMAND);
-  } else if (!strcmp(cmd, "mv")) {
-    computer = MainPosition()->stm;
-    PBlock.search_request = SEARCH_THINK;
-  } else if (!strcmp(cmd, "bd")) {
-    ShowPosition();
-  } else if (!strcmp(cmd, "level")) {
-    Level(a1, a2, a3);
-  } else if (!strcmp(cmd, "depth") || !strcmp(cmd, "sd")) {
-    int depth = ReadInt(a1);
-    PBlock.max_depth = (int8_t)(depth > MAX_DEPTH ? MAX_DEPTH : depth < 0 ? 0 : depth);
-  } else if (!strcmp(cmd, "time")) {
-    if (computer == 0 || computer == 1) PBlock.clock[computer] = atof(a1);
-  } else if (!strcmp(cmd, "ponder")) {
-    PBlock.ponder = (int16_t)ReadInt(a1);
-  } else if (!strcmp(cmd, "self")) {
-    PBlock.ponder = 0;
-    selfplay = 1;
-    PBlock.search_request = SEARCH_THINK;
-  } else if (!strcmp(cmd, "get")) {
-    GetTestPosition(a1);
-  } else if (!strcmp(cmd, "noise")) {
-    PBlock.noise = atof(a1);
-  } else if (!strcmp(cmd, "hash")) {
-    SetHashUse(ReadInt(a1));
-  } else if (!strcmp(cmd, "ev")) {
-    StopAndReport();
-    ShowEvalInfo();
-    AtomicStore(PBlock.search_mode, SEARCH_NONE);
-  } else if (!strcmp(cmd, "trace")) {
-    SetMoveTrace(ReadInt(a1));
-  } else if (!strcmp(cmd, "lmr")) {
-    PrintLMRTables();
-  } else if (!strcmp(cmd, "debug")) {
-    PBlock.debug = (int16_t)ReadInt(a1);
-  } else if (strstr(cmd, "multipv")) {
-    PBlock.multipv = (int16_t)ReadInt(a1);
-  } else if (!strcmp(cmd, "undo") || !strcmp(cmd, "[")) {
-    UndoCommand();
-  } else if (!strcmp(cmd, "]")) {
-    ForwardCommand();
-  } else if (!strcmp(cmd, "load")) {
-    LoadCommand(a1, a2);
-  } else if (!strcmp(cmd, "save")) {
-    SaveGame();
-  } else if (!strcmp(cmd, "jump")) {
-    JumpCommand(ReadInt(a1));
-  } else if (!strcmp(cmd, "edit")) {
-    StopForNewPosition();
-    EditBoard();
-    ShowBoard(MainPosition());
-  } else if (!strcmp(cmd, "set")) {
-    SetCommand(a1, a2);
-  } else if (!strcmp(cmd, "params")) {
-    ParamsCommand(line);
-  } else if (!strcmp(cmd, "tune")) {
-    if (a1[0] && a2[0]) {
-      StopAndReport();
-      TuneCommand(a1, a2);
+  const char *cmd = c.words[0];
+  for (const CONSOLE_COMMAND &command : ConsoleCommands)
+    if (!strcmp(cmd, command.name)) {
+      command.Run(c);
+      return;
     }
-  } else if (!strcmp(cmd, "perft")) {
-    PerftCommand(a1);
-  } else if (!strcmp(cmd, "swap")) {
-    SwapCommand();
-  } else if (!strcmp(cmd, "book")) {
-    StopAndReport();
-    GetCandidates(MainPosition(), 1);
-    ShowMessage("");
-  } else if (!strcmp(cmd, "mkbook")) {
-    StopAndReport();
-    CreateBook();
-  } else if (!strcmp(cmd, "move")) {
-    MoveCommand(a1);
-  } else {
-    MoveCommand(cmd);
-  }
+  // Any word holding "multipv" sets it; any other word is read as a move.
+  if (strstr(cmd, "multipv")) MultiPVCommand(c);
+  else MoveCommand(cmd);
 }

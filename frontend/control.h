@@ -64,3 +64,14 @@ struct PROGRAM_BLOCK {
 };
 
 extern PROGRAM_BLOCK PBlock;
+
+// The clock settings (level_moves): LEVEL_CLOCK plays on the clocks as
+// they stand, guessing the moves still to go; LEVEL_PER_MOVE gives every
+// move level_time; any other count is a period of that many moves (the
+// console's "level"), LEVEL_MOVES_TO_GO the one of a UCI "movestogo",
+// whose moves to go the interface sends.
+enum { LEVEL_CLOCK = 0, LEVEL_PER_MOVE = 1, LEVEL_MOVES_TO_GO = 40 };
+// Times per move that no search reaches: a search that only depth, nodes
+// or a stop command ends ("go depth", "go nodes", "go infinite" in UCI;
+// "go" and "an" in the console).
+constexpr double UCI_NO_TIME_LIMIT = 10000000, CONSOLE_NO_TIME_LIMIT = 99999;

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/output.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -12,7 +14,7 @@
 static const char white_chars[] = "-PNBRQK";
 static const char black_chars[] = "-onbrqk";
 
-char BoardChar(const POSITION *p, int sq) {
+static char BoardChar(const POSITION *p, int sq) {
   int code = p->board[sq];
   if (code) return PieceColour(code) ? black_chars[PieceType(code)] : white_chars[PieceType(code)];
   return ((Rank(sq) + File(sq)) % 2 == 0) ? '+' : '-';
@@ -56,7 +58,7 @@ static std::string SquareList(const char *title, BITBOARD squares) {
 }
 
 void ShowEvalInfo() {
-  const POSITION *p = &ThreadData[0]->position;
+  const POSITION *p = GamePosition();
   EVAL_BREAKDOWN &info = PBlock.breakdown;
   memset(&info, 0, sizeof info);
   info.draw_adj = 1.0;

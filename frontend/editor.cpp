@@ -1,7 +1,10 @@
 // The board editor: pieces placed and removed line by line on a plain
 // board, which becomes the game position through the FEN reader.
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/editor.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/session.h"
 #include "search/records.h"
 
 // One "w ..." or "b ..." line: each word after the colour is a piece
@@ -26,7 +29,7 @@ static void PlacePieces(POSITION *plain, int colour, const char *words) {
 }
 
 void EditBoard() {
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   // Only the fields FEN writes are used: the board may hold what the
   // position record cannot (no king, a dozen knights) until it is checked.
   POSITION plain = {};

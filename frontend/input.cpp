@@ -1,10 +1,12 @@
-// Non-blocking command input, output lines and the log, word splitting.
-#include <cerrno>
-#include <cstdarg>
+// Non-blocking command input and word splitting.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/console.h"
+#include "frontend/control.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/uci.h"
 #include "platform/platform.h"
 
 // Lines are collected without a fixed limit up to MAX_LINE characters (a
@@ -101,8 +103,9 @@ static bool TakeLine(GROWING_TEXT *line) {
 
 // A dialogue inside a command (the board editor) or a batch tool (the
 // match, which serves "quit") reads its lines from the same source as the
-// commands, into a buffer of its own.
-const char *WaitingInputLine(int *ended) {
+// commands, into a buffer of its own: null when no whole line has arrived,
+// with *ended set once input has ended and no line is left.
+static const char *WaitingInputLine(int *ended) {
   static GROWING_TEXT dialogue;
   ReadWaitingInput();
   *ended = 0;
@@ -155,70 +158,6 @@ void UserInput() {
   }
 }
 
-// One write and one flush per line, so lines of different threads do not
-// mix inside a line.
-static void WriteLine(FILE *out, const char *text) {
-  size_t n = strlen(text);
-  char small[1024];
-  char *line = n + 2 <= sizeof small ? small : (char *)malloc(n + 2);
-  if (!line) return;
-  memcpy(line, text, n);
-  line[n] = '\n';
-  fwrite(line, 1, n + 1, out);
-  fflush(out);
-  if (line != small) free(line);
-}
-
-void ShowMessage(const char *text) {
-  WriteLine(stdout, text);
-  if (PBlock.logging && fdlog) WriteLine(fdlog, text);
-}
-
-void LogMessage(const char *text) {
-  if (fdlog) WriteLine(fdlog, text);
-}
-
-// Formats into a buffer that fits the text, however long (a command echo
-// carries a whole "position" line).
-static char *Format(char *small, size_t size, const char *format, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  int n = vsnprintf(small, size, format, args);
-  char *text = small;
-  if (n >= 0 && (size_t)n >= size && (text = (char *)malloc((size_t)n + 1))) vsnprintf(text, (size_t)n + 1, format, again);
-  if (!text) text = small;
-  va_end(again);
-  return text;
-}
-
-void ShowMessageF(const char *format, ...) {
-  char small[1024];
-  va_list args;
-  va_start(args, format);
-  char *text = Format(small, sizeof small, format, args);
-  va_end(args);
-  ShowMessage(text);
-  if (text != small) free(text);
-}
-
-void LogMessageF(const char *format, ...) {
-  char small[1024];
-  va_list args;
-  va_start(args, format);
-  char *text = Format(small, sizeof small, format, args);
-  va_end(args);
-  LogMessage(text);
-  if (text != small) free(text);
-}
-
-void PrintF(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stdout, format, args);
-  va_end(args);
-  fflush(stdout);
-}
-
 int ReadInt(const char *text) {
   long long n = strtoll(text, nullptr, 10);
   return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : (int)n;
@@ -234,52 +173,4 @@ char *GetWord(const char *text) {
   }
   word[n] = 0;
   return word;
-}
-
-// Tokens of game text: brackets stand alone; a tab separates tokens as a
-// blank does; other control characters and bytes above 127 are dropped
-// from a token without ending it.
-char *NextWord(const char *text) {
-  static const char *cursor = nullptr;
-  static char token[256];
-  if (text) cursor = text;
-  if (!cursor) return nullptr;
-  while (IsBlank(*cursor)) cursor++;
-  if (!*cursor) return nullptr;
-  if (strchr("{}()", *cursor)) {
-    token[0] = *cursor++;
-    token[1] = 0;
-    return token;
-  }
-  int n = 0;
-  while (*cursor && !IsBlank(*cursor) && !strchr("{}()", *cursor)) {
-    unsigned char ch = (unsigned char)*cursor++;
-    if (ch >= 32 && ch < 128 && n < 255) token[n++] = (char)ch;
-  }
-  token[n] = 0;
-  return token;
-}
-
-// ------------------------------------------------------------ files written
-
-// The reason of the first failure: the errno of the failing call, or EIO
-// when the stream recorded an error whose errno has since been lost.
-static int Finish(FILE *f, const char *name, bool close) {
-  int reason = 0;
-  if (fflush(f) != 0) reason = errno ? errno : EIO;
-  if (!reason && ferror(f)) reason = EIO;
-  if (close && fclose(f) != 0 && !reason) reason = errno ? errno : EIO;
-  if (!reason) return 1;
-  ShowMessageF("%s: %s", name, strerror(reason));
-  return 0;
-}
-
-int CheckWrites(FILE *f, const char *name) {
-  errno = 0;
-  return Finish(f, name, false);
-}
-
-int CloseWrites(FILE *f, const char *name) {
-  errno = 0;
-  return Finish(f, name, true);
 }

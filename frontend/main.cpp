@@ -6,7 +6,13 @@
 #include <cstring>
 #include "book/book.h"
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/session.h"
+#include "frontend/startup.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/threads.h"
@@ -105,7 +111,7 @@ int main(int argc, char **argv) {
     AtomicStore(PBlock.noise, 1000.0);
     status = Tune_2() ? 0 : 1;
   } else {
-    if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(&ThreadData[0]->position);
+    if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(GamePosition());
     PBlock.search_request = 0;
     PBlock.quit = 0;
     MainLoop();

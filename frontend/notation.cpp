@@ -2,11 +2,13 @@
 // reading a typed move against the legal moves of the game position.
 #include <cstdio>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
 #include "movegen/movegen.h"
 #include "search/records.h"
 
-char *MoveToStrNonNull(MOVE m, char *buffer) {
+static char *MoveToStrNonNull(MOVE m, char *buffer) {
   char *o = buffer;
   const char *from = tbl[MoveFrom(m)], *to = tbl[MoveTo(m)];
   *o++ = from[0]; *o++ = from[1]; *o++ = to[0]; *o++ = to[1];
@@ -150,7 +152,7 @@ int IsValidMove(char *text, MOVE *move) {
   for (char *s = text; *s; s++)
     if (*s == 'O' || *s == '0') *s = 'o';
 
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   GenerateAll(p);
   int matches = 0;
   MOVE found = 0;
@@ -220,7 +222,7 @@ int ReadGameMove(const char *token, MOVE *move) {
 
   if (IsValidMove(text, move)) return 1;
   if (!type) return 0;
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   GenerateAll(p);
   int matches = 0;
   MOVE found = 0;
@@ -235,4 +237,28 @@ int ReadGameMove(const char *token, MOVE *move) {
   if (matches != 1) return 0;
   *move = found;
   return 1;
+}
+
+// Tokens of game text: brackets stand alone; a tab separates tokens as a
+// blank does; other control characters and bytes above 127 are dropped
+// from a token without ending it.
+char *NextWord(const char *text) {
+  static const char *cursor = nullptr;
+  static char token[256];
+  if (text) cursor = text;
+  if (!cursor) return nullptr;
+  while (IsBlank(*cursor)) cursor++;
+  if (!*cursor) return nullptr;
+  if (strchr("{}()", *cursor)) {
+    token[0] = *cursor++;
+    token[1] = 0;
+    return token;
+  }
+  int n = 0;
+  while (*cursor && !IsBlank(*cursor) && !strchr("{}()", *cursor)) {
+    unsigned char ch = (unsigned char)*cursor++;
+    if (ch >= 32 && ch < 128 && n < 255) token[n++] = (char)ch;
+  }
+  token[n] = 0;
+  return token;
 }

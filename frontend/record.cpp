@@ -3,74 +3,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
-#include "movegen/movegen.h"
+#include "frontend/console.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
+#include "frontend/record.h"
+#include "frontend/session.h"
 #include "search/records.h"
-#include "search/ttable.h"
-
-static POSITION *Game() { return &ThreadData[0]->position; }
 
 void StopForNewPosition() {
   // Self-play ends first, so the stopped search's move is reported but
   // not played on a position it never searched.
   selfplay = 0;
-  StopSearchAndWait();
-  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
+  StopSearchAndReport();
 }
 
 // The recorded moves past undo_count, up to and with the first empty entry.
 void SaveRecordTail(MOVE *tail) {
-  POSITION *p = Game();
+  POSITION *p = GamePosition();
   for (int i = p->undo_count; i < UNDO_SIZE && (tail[i] = p->undo[i].move); i++) {}
 }
 
 void RestoreRecordTail(const MOVE *tail) {
-  POSITION *p = Game();
+  POSITION *p = GamePosition();
   for (int i = p->undo_count; i < UNDO_SIZE && (p->undo[i].move = tail[i]); i++) {}
-}
-
-// Makes the recorded move at undo_count again when there is one and it is
-// legal here (a record written over by something else is not trusted).
-static MOVE ReplayRecordedMove() {
-  POSITION *p = Game();
-  if (p->undo_count >= MAX_GAME_MOVES) return 0;
-  MOVE m = p->undo[p->undo_count].move;
-  if (!m || !IsLegalMoveOf(p, m)) return 0;
-  MakeMove(p, m);
-  p->ply = 1;
-  return m;
-}
-
-static void TakeBackAll() {
-  POSITION *p = Game();
-  while (p->undo_count > 0) UnmakeMove(p);
-  p->ply = 1;
-}
-
-int ResizeTTable() {
-  POSITION *p = Game();
-  int played = p->undo_count;
-  TakeBackAll();
-  int result = InitTTable();
-  SetHash(p);
-  while (p->undo_count < played && ReplayRecordedMove()) {}
-  return result;
 }
 
 void UndoCommand() {
   StopForNewPosition();
-  POSITION *p = Game();
-  if (p->undo_count <= 0) return;
-  UnmakeMove(p);
-  p->ply = 1;
+  if (GamePosition()->undo_count <= 0) return;
+  UnmakeGameMove();
   ShowPosition();
 }
 
 void ForwardCommand() {
   StopForNewPosition();
-  POSITION *p = Game();
+  POSITION *p = GamePosition();
   int number = p->undo_count / 2 + 1;
-  MOVE m = ReplayRecordedMove();
+  MOVE m = ReplayGameMove();
   if (!m) return;
   char text[16];
   ShowMessageF("%d. move %s", number, MoveToStr(m, text));
@@ -79,9 +52,9 @@ void ForwardCommand() {
 
 void JumpCommand(int ply) {
   StopForNewPosition();
-  TakeBackAll();
-  while (Game()->undo_count < ply && ReplayRecordedMove()) {}
-  ShowBoard(Game());
+  TakeBackGame();
+  while (GamePosition()->undo_count < ply && ReplayGameMove()) {}
+  ShowBoard(GamePosition());
 }
 
 // ---------------------------------------------------------------- loading
@@ -221,7 +194,7 @@ void LoadGame(const char *file, const char *selector) {
     else ShowMessageF("no game %d in %s", wanted, file);
   } else if (SetGamePosition(fen[0] ? fen : fen_opn)) {
     if (moves) PlayMoveText(moves);
-    ShowBoard(Game());
+    ShowBoard(GamePosition());
   }
   free(moves);
 }
@@ -245,9 +218,9 @@ void SaveGame() {
     ShowMessage("can't open tmp.pgn");
     return;
   }
-  POSITION *p = Game();
+  POSITION *p = GamePosition();
   int n = p->undo_count;
-  TakeBackAll();
+  TakeBackGame();
   fprintf(f, "[Event \"Unknown\"]\n");
   char fen[100];
   MakeEPD(p, fen);
@@ -261,8 +234,7 @@ void SaveGame() {
     MOVE m = p->undo[i].move;
     GenMoveStrings(p, m, coord, san, file_form, rank_form);
     fprintf(f, "%s ", san);
-    MakeMove(p, m);
-    p->ply = 1;
+    MakeGameMove(m);
     if (i % 11 == 10) fprintf(f, "\n");
   }
   fprintf(f, "*\n\n");

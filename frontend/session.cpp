@@ -6,7 +6,14 @@
 #include <cstring>
 #include "book/book.h"
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
+#include "frontend/record.h"
+#include "frontend/session.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/records.h"
@@ -20,7 +27,7 @@
 // positions past that point as draws); the console reports no move and
 // leaves the claim to its operator.
 static bool SearchesGamePosition() {
-  return ThreadData[0]->position.fifty <= 100 || PBlock.protocol == PROTOCOL_UCI;
+  return GamePosition()->fifty <= 100 || PBlock.protocol == PROTOCOL_UCI;
 }
 
 // Set by an analysis command that arrives while a search runs: the table
@@ -30,25 +37,22 @@ int clear_before_search = 0;
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait() {
   AtomicStore(PBlock.stop_search, STOP_COMMAND);
-  for (;;) {
-    bool busy = false;
-    for (int t = 1; t <= PBlock.num_threads && t <= MAX_THREADS; t++)
-      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) busy = true;
-    if (!busy) return;
-    SleepMs(1);
-  }
+  WaitForIdleThreads();
+}
+
+void StopSearchAndReport() {
+  StopSearchAndWait();
+  if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
 }
 
 int PlayGameMove(MOVE m) {
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   if (p->undo_count >= MAX_GAME_MOVES) {
     ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
                  (int)MAX_GAME_MOVES);
     return 0;
   }
-  MakeMove(p, m);
-  // Game moves are not search plies: the ply records stay at the root.
-  p->ply = 1;
+  MakeGameMove(m);
   // A new move drops the line that was taken back.
   p->undo[p->undo_count].move = 0;
   return 1;
@@ -88,9 +92,9 @@ void SetupCounters(const POSITION *p, int *clock, int *number) {
 }
 
 int SetGamePosition(const char *text) {
-  if (SetPosition(&ThreadData[0]->position, text)) {
+  if (SetPosition(GamePosition(), text)) {
     ReadCounters(text);
-    MakeEPD(&ThreadData[0]->position, setup_epd);
+    MakeEPD(GamePosition(), setup_epd);
     return 1;
   }
   if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
@@ -114,7 +118,7 @@ void StartSearch() {
   // ends early (a mate, the depth limit).
   PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
   PBlock.infinite_request = 0;
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   // Early in a game the book may answer without a search.
   if (game->undo_count <= 35 && PBlock.own_book) {
     GetCandidates(game, 0);
@@ -130,7 +134,7 @@ void StartSearch() {
 
 // The first legal move of the game position, 0 when it has none.
 static MOVE FirstLegalMove() {
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   GenerateAll(p);
   for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)
     if (MoveIsLegal(p, p->stm, e->move)) return e->move;
@@ -167,7 +171,7 @@ static void Report() {
 
 // Self-play: charge the clock, play the move, and let the other side think.
 static void SelfPlayStep() {
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   int side = game->stm;
   PBlock.clock[side] = PBlock.clock[side] - PBlock.elapsed + PBlock.increment;
   // The move is played only on the position it was searched for.

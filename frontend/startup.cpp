@@ -1,34 +1,28 @@
-// The control record, its defaults and the command-line switches.
+// The defaults of the control record, the command-line switches and the
+// start-up steps.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/startup.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 
-SPINLOCK spinlock1, spinlock2;
-
-PROGRAM_BLOCK PBlock;
-FILE *fdlog = nullptr;
-const char logfile[] = "vorn.log";
-const char version[] = "Vorn 2.6";
-int uci_extra = 0;
-int selfplay = 0;
-int computer = NEITHER_SIDE;
-double start = 0;
-int wTimerRes = 0;
-int8_t depth_setting = MAX_DEPTH;
-void SetDefaults() {
+// Start-up defaults of PBlock.
+static void SetDefaults() {
   PBlock.num_threads = 1;
   PBlock.quit = 0;
   PBlock.stop_search = STOP_NONE;
   PBlock.max_depth = MAX_DEPTH;
   depth_setting = MAX_DEPTH;
   PBlock.node_limit = 0;
-  PBlock.level_moves = 1;
+  PBlock.level_moves = LEVEL_PER_MOVE;
   PBlock.level_time = 5.0;
   PBlock.increment = 0.0;
   PBlock.clock[0] = PBlock.clock[1] = 5.0;
@@ -60,13 +54,6 @@ static void CopyName(char *to, const char *from) {
   to[139] = 0;
 }
 
-// Batch modes chosen by the switches; the tools run in place of the main
-// loop and join as they are built. scan_file is the PGN file of
-// -scan_pgn1/2/3 and the match file of -match.
-char scan_file[140];
-char params_file[140], params_a_file[140];
-int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0, batch_bench = 0;
-
 int BenchCommand(int argc, char **argv) { return argc >= 2 && !strcmp(argv[1], "bench"); }
 
 // "bench [DEPTH]" searches under settings of its own, whatever else the
@@ -88,7 +75,7 @@ static void BenchSettings(const char *depth) {
   depth_setting = PBlock.max_depth;
   PBlock.node_limit = 0;
   PBlock.multipv = 1;
-  PBlock.level_moves = 1;
+  PBlock.level_moves = LEVEL_PER_MOVE;
   PBlock.level_time = 1e9;
 }
 
@@ -110,11 +97,11 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-d")) {
       PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(value), 0, MAX_DEPTH);
       depth_setting = PBlock.max_depth;
-      PBlock.level_moves = 1;
+      PBlock.level_moves = LEVEL_PER_MOVE;
       PBlock.level_time = 10000;
       i++;
     } else if (!strcmp(arg, "-t")) {
-      PBlock.level_moves = 1;
+      PBlock.level_moves = LEVEL_PER_MOVE;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
     } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192); i++; }
@@ -160,6 +147,6 @@ int StartUp(int argc, char **argv) {
     return 0;
   }
   InitEval();
-  SetPosition(&ThreadData[0]->position, fen_opn);
+  SetPosition(GamePosition(), fen_opn);
   return 1;
 }

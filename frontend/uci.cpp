@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "frontend/session.h"
+#include "frontend/uci.h"
 #include "movegen/movegen.h"
 #include "search/records.h"
 #include "search/threads.h"
@@ -206,17 +211,10 @@ static MOVE ParseCoordinate(const char *word, int length) {
   return m;
 }
 
-int IsLegalMoveOf(POSITION *p, MOVE m) {
-  GenerateAll(p);
-  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)
-    if (e->move == m) return MoveIsLegal(p, p->stm, m);
-  return 0;
-}
-
 // The moves of a "position" line are played one by one; a word that is not
 // a legal move in its position ends the list, with one line saying so.
 static void PlayMoveList(const char *text) {
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   const char *s = text;
   for (;;) {
     while (IsBlank(*s)) s++;
@@ -259,42 +257,107 @@ static const char *LimitValue(const char *rest, const char *word) {
 // The limit words are looked for in every line of the language.
 static void ReadLimits(const char *rest) {
   const char *v;
-  int stm = ThreadData[0]->position.stm;
+  int stm = GamePosition()->stm;
   // A search thread may be reading the clocks (its look at the time).
   if ((v = LimitValue(rest, "wtime"))) AtomicStore(PBlock.clock[WHITE], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
   if ((v = LimitValue(rest, "btime"))) AtomicStore(PBlock.clock[BLACK], atof(v) / 1000 > 0 ? atof(v) / 1000 : 0);
   if ((v = LimitValue(rest, "winc")) && stm == WHITE) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "binc")) && stm == BLACK) PBlock.increment = atof(v) / 1000;
   if ((v = LimitValue(rest, "movestogo"))) {
-    PBlock.level_moves = 40;
+    PBlock.level_moves = LEVEL_MOVES_TO_GO;
     PBlock.moves_to_go = (int16_t)std::clamp<int>(ReadInt(v), 0, 10000);
     PBlock.max_depth = MAX_DEPTH;
     PBlock.node_limit = 0;
   }
   if ((v = LimitValue(rest, "depth"))) {
     PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(v), 0, MAX_DEPTH);
-    PBlock.level_moves = 1;
+    PBlock.level_moves = LEVEL_PER_MOVE;
     PBlock.level_time = 600;
   }
   if ((v = LimitValue(rest, "nodes"))) {
     long long nodes = strtoll(v, nullptr, 10);
     PBlock.node_limit = nodes > 0 ? nodes : 0;
-    PBlock.level_moves = 1;
-    PBlock.level_time = 10000000;
+    PBlock.level_moves = LEVEL_PER_MOVE;
+    PBlock.level_time = UCI_NO_TIME_LIMIT;
   }
   if ((v = LimitValue(rest, "movetime"))) {
     PBlock.level_time = atof(v) / 1000 > 0 ? atof(v) / 1000 : 0;
-    PBlock.level_moves = 1;
+    PBlock.level_moves = LEVEL_PER_MOVE;
     PBlock.increment = 0;
   }
   if (strstr(rest, "infinite")) {
-    PBlock.level_moves = 1;
+    PBlock.level_moves = LEVEL_PER_MOVE;
     PBlock.increment = 0;
     PBlock.max_depth = MAX_DEPTH;
-    PBlock.level_time = 10000000;
+    PBlock.level_time = UCI_NO_TIME_LIMIT;
     PBlock.node_limit = 0;
   }
 }
+
+// "ucinewgame": the clocks of a new game, an empty history and table.
+static void UciNewGame(char *) {
+  PBlock.level_moves = LEVEL_CLOCK;
+  PBlock.increment = 0;
+  // The table is emptied only once no thread uses it any more.
+  StopSearchAndWait();
+  PBlock.level_time = 60;
+  PBlock.clock[0] = PBlock.clock[1] = 60;
+  GamePosition()->undo_count = 0;
+  if (PBlock.hash_use) ClearTTable();
+}
+
+// "go": a search request; its limits are read with every line's.
+static void Go(char *rest) {
+  // A search still running ends first: its threads read the limits that
+  // this line is about to replace.
+  StopSearchAndWait();
+  // A ponder or infinite search still running is reported before the new
+  // one starts.
+  if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
+  PBlock.hold_report = 0;
+  // Interfaces send every go with its whole set of limits: a depth or
+  // node limit of an earlier go does not carry over.
+  PBlock.level_moves = LEVEL_CLOCK;
+  PBlock.max_depth = depth_setting;
+  PBlock.node_limit = 0;
+  PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
+  PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
+  computer = GamePosition()->stm;
+}
+
+static void PonderHit(char *) {
+  if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
+}
+
+static void Stop(char *) {
+  AtomicStore(PBlock.stop_search, STOP_NORMAL);
+  PBlock.hold_report = 0;
+  computer = NEITHER_SIDE;
+  AtomicStore(PBlock.search_mode, SEARCH_THINK);
+}
+
+static void Quit(char *) {
+  AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  AtomicStore(PBlock.quit, 1);
+}
+
+// One UCI command: its name, and what it does with the rest of the line.
+struct UCI_COMMAND {
+  const char *name;
+  void (*Run)(char *rest);
+};
+
+static const UCI_COMMAND UciCommands[] = {
+    {"uci", [](char *) { Identify(); }},
+    {"isready", [](char *) { ShowMessage("readyok"); }},
+    {"setoption", [](char *rest) { SetOption(rest); }},
+    {"ucinewgame", UciNewGame},
+    {"position", Position},
+    {"go", Go},
+    {"ponderhit", PonderHit},
+    {"stop", Stop},
+    {"quit", Quit},
+};
 
 void UciCommand(char *line) {
   char *word = GetWord(line);
@@ -306,48 +369,7 @@ void UciCommand(char *line) {
   char *rest = (char *)first + strlen(command);
   if (*rest) rest++;
 
-  if (!strcmp(command, "uci")) Identify();
-  if (!strcmp(command, "isready")) ShowMessage("readyok");
-  if (!strcmp(command, "setoption")) SetOption(rest);
-  if (!strcmp(command, "ucinewgame")) {
-    PBlock.level_moves = 0;
-    PBlock.increment = 0;
-    // The table is emptied only once no thread uses it any more.
-    StopSearchAndWait();
-    PBlock.level_time = 60;
-    PBlock.clock[0] = PBlock.clock[1] = 60;
-    ThreadData[0]->position.undo_count = 0;
-    if (PBlock.hash_use) ClearTTable();
-  }
-  if (!strcmp(command, "position")) Position(rest);
-  if (!strcmp(command, "go")) {
-    // A search still running ends first: its threads read the limits that
-    // this line is about to replace.
-    StopSearchAndWait();
-    // A ponder or infinite search still running is reported before the new
-    // one starts.
-    if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
-    PBlock.hold_report = 0;
-    // Interfaces send every go with its whole set of limits: a depth or
-    // node limit of an earlier go does not carry over.
-    PBlock.level_moves = 0;
-    PBlock.max_depth = depth_setting;
-    PBlock.node_limit = 0;
-    PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
-    PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
-    computer = ThreadData[0]->position.stm;
-  }
-  if (!strcmp(command, "ponderhit") && AtomicLoad(PBlock.search_mode) == SEARCH_PONDER)
-    AtomicStore(PBlock.search_mode, SEARCH_THINK);
-  if (!strcmp(command, "stop")) {
-    AtomicStore(PBlock.stop_search, STOP_NORMAL);
-    PBlock.hold_report = 0;
-    computer = NEITHER_SIDE;
-    AtomicStore(PBlock.search_mode, SEARCH_THINK);
-  }
-  if (!strcmp(command, "quit")) {
-    AtomicStore(PBlock.stop_search, STOP_COMMAND);
-    AtomicStore(PBlock.quit, 1);
-  }
+  for (const UCI_COMMAND &c : UciCommands)
+    if (!strcmp(command, c.name)) c.Run(rest);
   ReadLimits(rest);
 }

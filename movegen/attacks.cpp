@@ -52,7 +52,7 @@ int MoveGivesCheck(const POSITION *p, int side, const MOVE_ENTRY *entry) {
 // A slider's move counts when it newly reaches a square next to the enemy
 // king that another piece of the mover already attacks; the mover's own
 // rooks and queens (or bishops and queens) do not block, so batteries count.
-int MoveAttacksKingArea(POSITION *p, int type, int from, int to, BITBOARD zone) {
+static int MoveAttacksKingArea(POSITION *p, int type, int from, int to, BITBOARD zone) {
   int c = p->stm;
   BITBOARD occupied = Occupied(p);
   for (int pass = 0; pass < 2; pass++) {

@@ -134,3 +134,10 @@ void GenerateAll(POSITION *p) {
   rec[1].list = list + 1;
   rec[2].list = list + 2;
 }
+
+int IsLegalMoveOf(POSITION *p, MOVE m) {
+  GenerateAll(p);
+  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)
+    if (e->move == m) return MoveIsLegal(p, p->stm, m);
+  return 0;
+}

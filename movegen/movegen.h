@@ -17,13 +17,17 @@ void GenerateAll(POSITION *p);
 
 int SqAtakd(const POSITION *p, int sq, int colour);
 int MoveIsLegal(POSITION *p, int side, MOVE m);
+// Whether m is one of the legal moves of the position (generated into the
+// list of its current ply).
+int IsLegalMoveOf(POSITION *p, MOVE m);
 int MoveGivesCheck(const POSITION *p, int side, const MOVE_ENTRY *entry);
 int MoveIsThreat(POSITION *p, const MOVE_ENTRY *entry);
-int MoveAttacksKingArea(POSITION *p, int type, int from, int to, BITBOARD zone);
 int IsMate(POSITION *p, int in_check);
 
 extern const int16_t piece_value[8];
-extern const int v[8];
+// Piece values in pawns for quick exchange tests: taking a piece worth
+// as much as the taker at least never loses material.
+extern const int exchange_value[8];
 int swapoff1(POSITION *p, int side, int from, int to, BITBOARD occupied);
 int swapoff(POSITION *p, int side, int from, int to);
 int MoveIsSafe(POSITION *p, MOVE m);

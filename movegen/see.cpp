@@ -3,7 +3,7 @@
 #include "movegen/movegen.h"
 
 const int16_t piece_value[8] = {0, 100, 325, 325, 500, 975, 10000, 0};
-const int v[8] = {0, 1, 3, 3, 5, 10, 0, 0};
+const int exchange_value[8] = {0, 1, 3, 3, 5, 10, 0, 0};
 
 // The first slider in rays (ascending) with a clear line to sq, or -1.
 static inline int FirstSlider(BITBOARD candidates, int sq, BITBOARD occupied) {
@@ -51,7 +51,7 @@ int MoveIsSafe(POSITION *p, MOVE m) {
   int c = p->stm, from = MoveFrom(m), to = MoveTo(m);
   int mover = p->board[from], victim = p->board[to];
   int mover_type = PieceType(mover), victim_type = PieceType(victim);
-  if (v[mover_type] <= v[victim_type] || victim_type == KING) return 1;
+  if (exchange_value[mover_type] <= exchange_value[victim_type] || victim_type == KING) return 1;
   p->board[to] = (uint8_t)mover;
   p->board[from] = 0;
   p->bb[c][mover_type] ^= Bit(from);

@@ -14,7 +14,6 @@
 const uint16_t sort_value[16] = {20, 210, 220, 220, 230, 240, 250, 0, 20, 210, 220, 220, 230, 240, 250, 0};
 // Coarse exchange values by type: a capture of a piece worth at least the
 // mover needs no exchange evaluation.
-const int exchange_value[8] = {0, 1, 3, 3, 5, 10, 0, 0};
 
 enum { STAGE_START = 0, STAGE_CAPTURES = 1, STAGE_SELECT = 2, STAGE_QUIETS = 4, STAGE_REST = 5 };
 

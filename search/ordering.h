@@ -6,7 +6,6 @@
 #include "search/records.h"
 
 extern const uint16_t sort_value[16];
-extern const int exchange_value[8];
 MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check);
 void PickNextMove(MOVE_ENTRY *entry);
 // The index of the first of the highest of count (at least 1) scores;

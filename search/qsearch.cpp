@@ -111,10 +111,7 @@ int Q_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int
         best = s;
         return 1;
       }
-      for (int i = ply + 1; i < MAX_PLY - 1 && child_pv[i]; i++) {
-        pv[i] = child_pv[i];
-        pv[i + 1] = 0;
-      }
+      CopyChildPV(pv, child_pv, ply);
       best = s;
     }
     return 0;

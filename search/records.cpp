@@ -1,13 +1,14 @@
 // Search thread blocks: allocation, release and the move-list anchors of
-// the first plies; the statistics summed over every block (sstats).
+// the first plies; the statistics summed over every block (sstats); the
+// game record replayed on the game position.
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/records.h"
 
 THREAD_BLOCK *ThreadData[MAX_THREADS + 1];
-uint64_t sstats[7];
+uint64_t sstats[SUM_COUNT];
 
 void ResetPlyLists(THREAD_BLOCK *block) {
   block->plies[0].list = block->moves;
@@ -30,3 +31,17 @@ THREAD_BLOCK *AllocThreadBlock(int index) {
 
 void FreeThreadBlock(THREAD_BLOCK *block) { FreeLarge(block); }
 
+void TakeBackGame() {
+  POSITION *p = GamePosition();
+  while (p->undo_count > 0) UnmakeMove(p);
+  p->ply = 1;
+}
+
+MOVE ReplayGameMove() {
+  POSITION *p = GamePosition();
+  if (p->undo_count >= MAX_GAME_MOVES) return 0;
+  MOVE m = p->undo[p->undo_count].move;
+  if (!m || !IsLegalMoveOf(p, m)) return 0;
+  MakeGameMove(m);
+  return m;
+}

@@ -71,6 +71,28 @@ struct THREAD_BLOCK {
 };
 
 extern THREAD_BLOCK *ThreadData[MAX_THREADS + 1];
+
+// The game position: the main thread's block (block 0) holds it, and every
+// search starts from a copy of it.
+inline POSITION *GamePosition() { return &ThreadData[0]->position; }
+// Makes and takes back a move of the game on the game position: game moves
+// are not search plies, so the ply records stay at the root.
+inline void MakeGameMove(MOVE m) {
+  POSITION *p = GamePosition();
+  MakeMove(p, m);
+  p->ply = 1;
+}
+inline void UnmakeGameMove() {
+  POSITION *p = GamePosition();
+  UnmakeMove(p);
+  p->ply = 1;
+}
+// Takes every game move back: the game position is its start.
+void TakeBackGame();
+// Makes the recorded move at undo_count again when there is one and it is
+// legal here (a record written over by something else is not trusted);
+// the move, or 0.
+MOVE ReplayGameMove();
 extern uint64_t sstats[SUM_COUNT];  // SUM_NODES, then SUM_OF + each STAT_ index
 
 // Allocates a zero-filled block for thread index and wires its position to

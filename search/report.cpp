@@ -1,7 +1,10 @@
 // Search information lines for UCI interfaces and for the console.
 #include <cstring>
 #include <string>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/output.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
@@ -38,7 +39,7 @@ static bool ShowLines() {
          AtomicLoad(PBlock.noise) != NOISE_SILENT;
 }
 
-void NewBestMove(THREAD_BLOCK *block) {
+static void NewBestMove(THREAD_BLOCK *block) {
   SpinLock(&spinlock1);
   int score = block->best_score, depth = block->best_depth;
   bool accept = (score > MATE_BOUND && score >= PBlock.best_score) ||
@@ -198,9 +199,7 @@ static void NewRootBest(const ROOT_SEARCH *r, MOVE_ENTRY *e, int score, const MO
   if (pv_index == 0) block->iter_score[depth] = (int16_t)score;
   AtomicStore(block->pv[1], e->move);
   AtomicStore(block->best_depth, depth);
-  int k = 2;
-  for (; k < MAX_PLY - 1 && child_pv[k]; k++) block->pv[k] = child_pv[k];
-  block->pv[k] = 0;
+  CopyChildPV(block->pv, child_pv, 1);
   if (pv_index == 0 && r->t == 1) NewBestMove(block);
   MOVE_ENTRY moved = *e;
   for (MOVE_ENTRY *x = e; x > root->list + pv_index; x--) x[0] = x[-1];
@@ -234,7 +233,7 @@ static void CheckEasyMove(const ROOT_SEARCH *r, int best, int searched) {
   AtomicStore(PBlock.easy_move, 2);
 }
 
-void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
+static void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
   POSITION *p = &block->position;
   ROOT_SEARCH r;
   r.block = block;

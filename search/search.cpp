@@ -3,7 +3,7 @@
 // static cut-node pruning, null move, internal iterative deepening,
 // extensions, late-move pruning and late-move reductions.
 #include <algorithm>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
@@ -16,15 +16,16 @@
 // PV nodes, cut and all nodes alternate.
 const uint8_t node_opp[4] = {NODE_NONE, NODE_PV, NODE_ALL, NODE_CUT};
 
-// Counts earlier occurrences of the position with the same side to move
-// since the last irreversible move.
-static int Repetitions(const POSITION *p) {
-  int count = 0, lowest = p->undo_count - p->fifty;
-  if (lowest < 0) lowest = 0;
-  for (int k = p->undo_count - 4; k >= lowest; k -= 2)
-    if (p->undo[k].hash == p->hash) count++;
-  return count;
-}
+// The flags the interior search gives a move before searching it: a
+// forcing move (any of them) is never pruned late and is reduced by one
+// ply at most.
+enum {
+  FLAG_CAPTURE = 1,
+  FLAG_CHECK = 2,
+  FLAG_SEVENTH = 4,  // a pawn onto the seventh rank
+  FLAG_PROMO_Q = 8,
+  FLAG_FORCING = FLAG_CAPTURE | FLAG_CHECK | FLAG_SEVENTH | FLAG_PROMO_Q
+};
 
 // A pawn move that a pruning or reduction should leave alone: onto the
 // seventh or eighth rank, or a passed pawn onto the fifth or sixth.
@@ -34,6 +35,10 @@ static inline bool AdvancingPawn(const POSITION *p, int side, const MOVE_ENTRY *
   if (rank >= 6) return true;
   return (rank == 4 || rank == 5) && !(BB_PawnSpan[side][to] & p->bb[side ^ 1][PAWN]);
 }
+
+// The move loop of a node that the pruning steps of Search did not end.
+static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
+                     MOVE *pv);
 
 int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int node_type, MOVE *pv) {
   THREAD_BLOCK *block = ThreadData[p->thread_index];
@@ -175,7 +180,8 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   return std::clamp(v, alpha, beta);
 }
 
-int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type, MOVE *pv) {
+static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int in_check, int node_type,
+                     MOVE *pv) {
   THREAD_BLOCK *block = ThreadData[p->thread_index];
   PLY_RECORD *rec = &p->ply_stack[ply];
   const PERSONALITY &ps = Personality;
@@ -203,10 +209,10 @@ int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, in
     int x = 0;
     if (!in_check && depth >= 0) {
       int g = MoveGivesCheck(p, side, e);
-      if (to_seventh) e->flags |= 4;
-      if (g) e->flags |= 2;
-      if (e->victim) e->flags |= 1;
-      if (m & PROMO_Q) e->flags |= 8;
+      if (to_seventh) e->flags |= FLAG_SEVENTH;
+      if (g) e->flags |= FLAG_CHECK;
+      if (e->victim) e->flags |= FLAG_CAPTURE;
+      if (m & PROMO_Q) e->flags |= FLAG_PROMO_Q;
       if (g == 2) {
         x = 1;
       } else if (g == 1 || to_seventh || takes_last_piece) {
@@ -219,7 +225,7 @@ int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, in
     int r = 0;
     if (best >= MatedIn(ply + 1) && e->score <= 149 && x == 0 && !in_check) {
       int n = std::min<int>(rec->moves_searched, 31);
-      if (late_pruning && !(e->flags & 15) && p->mtl_npv[0] > 0 && p->mtl_npv[1] > 0) {
+      if (late_pruning && !(e->flags & FLAG_FORCING) && p->mtl_npv[0] > 0 && p->mtl_npv[1] > 0) {
         if (rec->eval <= rec->alpha - ps.LMP_margin[depth]) continue;
         if (n > ps.LMP_count[depth]) {
           bool castles = mover == KING && (to == from + 2 || to == from - 2);
@@ -233,7 +239,7 @@ int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, in
         if (r > 0) {
           int pr = rec[-1].reduction;
           if (takes_last_piece) r = 0;
-          else if (e->flags & 15) r = std::min(1, 4 - pr);
+          else if (e->flags & FLAG_FORCING) r = std::min(1, 4 - pr);
           else if ((e->score > 31 || AdvancingPawn(p, side, e)) && MoveIsSafe(p, m)) r = 0;
           else {
             r = std::min(r, 4 - pr);
@@ -276,10 +282,7 @@ int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, in
         return s;
       }
       if (s > alpha) {
-        for (int i = ply + 1; i < MAX_PLY - 1 && child_pv[i]; i++) {
-          pv[i] = child_pv[i];
-          pv[i + 1] = 0;
-        }
+        CopyChildPV(pv, child_pv, ply);
         alpha = s;
       }
     }

@@ -1,13 +1,16 @@
 // The pool of search threads, search preparation and statistics.
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
+
+SPINLOCK spinlock1, spinlock2;
 
 static int thread_id[MAX_THREADS + 1];
 static void (*thread_work)(THREAD_BLOCK *block);
@@ -16,7 +19,7 @@ static uint8_t block_failed[MAX_THREADS + 1];
 
 // Body of search thread n: own a block, then wait for work until asked to
 // end. Without a block it ends at once and says so to CreateThreadPool.
-void SearchThreadFunc(void *argument) {
+static void SearchThreadFunc(void *argument) {
   int n = *(int *)argument;
   if (ThreadData[n]) FreeThreadBlock(ThreadData[n]);
   THREAD_BLOCK *block = AllocThreadBlock(n);
@@ -62,10 +65,17 @@ int CreateThreadPool() {
   return PBlock.num_threads;
 }
 
-int AnyThreadBusy() {
-  for (int t = 1; t <= PBlock.num_threads; t++)
+// Whether any of the first count search threads is busy.
+static int ThreadsBusy(int count) {
+  for (int t = 1; t <= count; t++)
     if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) return 1;
   return 0;
+}
+
+int AnyThreadBusy() { return ThreadsBusy(PBlock.num_threads); }
+
+void WaitForIdleThreads() {
+  while (AnyThreadBusy()) SleepMs(1);
 }
 
 void StartThreadWork(void (*work)(THREAD_BLOCK *block), int count) {
@@ -75,16 +85,11 @@ void StartThreadWork(void (*work)(THREAD_BLOCK *block), int count) {
 
 void KillThreadPool(int count) {
   AtomicStore(PBlock.stop_search, STOP_POOL);
-  while (AnyThreadBusy()) SleepMs(1);
+  WaitForIdleThreads();
   for (int t = 1; t <= count; t++)
     if (ThreadData[t]) AtomicStore(ThreadData[t]->busy, THREAD_END);
-  for (;;) {
-    bool ending = false;
-    for (int t = 1; t <= count; t++)
-      if (ThreadData[t] && AtomicLoad(ThreadData[t]->busy)) ending = true;
-    if (!ending) break;
-    SleepMs(1);
-  }
+  // A thread that ends leaves its flag idle once more.
+  while (ThreadsBusy(count)) SleepMs(1);
 }
 
 void Collect() {
@@ -108,7 +113,7 @@ void InitSearch() {
   // an earlier one is reported with it.
   for (int i = 0; i < MAX_PLY; i++) AtomicStore(PBlock.pv[i], 0);
 
-  const POSITION *game = &ThreadData[0]->position;
+  const POSITION *game = GamePosition();
   int s = game->stm;
   PBlock.draw_score[s] = Personality.draw_value;
   PBlock.draw_score[s ^ 1] = (int16_t)-Personality.draw_value;

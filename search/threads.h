@@ -6,13 +6,14 @@
 extern SPINLOCK spinlock1;  // publication of a new best result
 extern SPINLOCK spinlock2;  // search output lines
 
-void SearchThreadFunc(void *argument);
 // Starts PBlock.num_threads search threads and returns how many run: all
 // of them, or those before the first that the system refused (a thread or
 // its block that cannot be had).
 int CreateThreadPool();
 void KillThreadPool(int count);
 int AnyThreadBusy();
+// Waits until AnyThreadBusy is 0.
+void WaitForIdleThreads();
 struct THREAD_BLOCK;
 // Hands other work than a search to the first count search threads: each
 // runs work on its own block once. Returns at once; AnyThreadBusy tells

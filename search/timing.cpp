@@ -2,23 +2,24 @@
 // while it runs (by the main thread, and by the first search thread).
 #include <algorithm>
 #include <cstdlib>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/timing.h"
 
 void SetTargetTime() {
-  const POSITION *game = &ThreadData[0]->position;
+  const POSITION *game = GamePosition();
   int side = game->stm, game_ply = game->undo_count;
   double clock = PBlock.clock[side];
-  if (PBlock.level_moves == 1) {
+  if (PBlock.level_moves == LEVEL_PER_MOVE) {
     PBlock.target_time = PBlock.level_time;
     PBlock.clock[side] = PBlock.level_time;
     return;
   }
   int moves;
   bool more;
-  if (PBlock.level_moves != 0) {
+  if (PBlock.level_moves != LEVEL_CLOCK) {
     if (PBlock.protocol == PROTOCOL_CONSOLE)
       PBlock.moves_to_go = (int16_t)(PBlock.level_moves - ((game_ply / 2) % PBlock.level_moves));
     moves = PBlock.moves_to_go + 1;
@@ -76,11 +77,11 @@ void SearchTimeout() {
 
   int best_depth = AtomicLoad(PBlock.best_depth);
   int extra = best_depth >= 2 && elapsed > 0.02 ? ExtraTimePercent() : 0;
-  int side = ThreadData[0]->position.stm;
+  int side = GamePosition()->stm;
   double remaining = std::max(AtomicLoad(PBlock.clock[side]) - elapsed, 0.0);
   double limit = extra / 100.0 * remaining + PBlock.target_time;
   bool time_up = false;
-  if (PBlock.level_moves != 1) {
+  if (PBlock.level_moves != LEVEL_PER_MOVE) {
     if (remaining < 5 * PBlock.comm_overhead) time_up = true;
     else limit -= PBlock.comm_overhead;
   }

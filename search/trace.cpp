@@ -2,7 +2,8 @@
 // the console's "trace" command, one line per branch point.
 #include <cstdio>
 #include <cstdlib>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/notation.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"

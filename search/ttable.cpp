@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
 #include "platform/platform.h"
+#include "search/records.h"
 #include "search/ttable.h"
 
 HASH_ENTRY *hashtable = nullptr;
@@ -174,4 +175,14 @@ void StoreTTable(const POSITION *p, int ply, int depth, MOVE move, int score, in
   if (victim_depth == -50) std::atomic_ref<uint64_t>(ttcnt).fetch_add(1, std::memory_order_relaxed);
   StoreWord(victim->data, data);
   StoreWord(victim->check, check);
+}
+
+int ResizeTTable() {
+  POSITION *p = GamePosition();
+  int played = p->undo_count;
+  TakeBackGame();
+  int result = InitTTable();
+  SetHash(p);
+  while (p->undo_count < played && ReplayGameMove()) {}
+  return result;
 }

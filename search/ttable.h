@@ -32,6 +32,12 @@ extern uint64_t ttcnt;
 // Allocates the table for PBlock.hash_mb and draws the hash keys;
 // 0 on success, -1 when memory runs out.
 int InitTTable();
+// Allocates the table at PBlock.hash_mb, which draws new hash keys: the
+// game is taken back to its start while the old keys still match its
+// history and played again under the new ones, so that the repetition
+// check keeps finding its earlier positions. 0, or -1 when the table
+// cannot be allocated.
+int ResizeTTable();
 void FreeTTable();
 void ClearTTable();
 void CheckTTable();

@@ -5,7 +5,9 @@
 // tells how fast this build runs here.
 #include <cstdint>
 #include "eval/eval.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/threads.h"
@@ -79,7 +81,7 @@ static void SearchBenchPosition() {
   // On the search thread, with its large stack, as in play. The time limit
   // is out of reach (ReadSwitches), so only the depth ends the search.
   AtomicStore(ThreadData[1]->busy, THREAD_SEARCH);
-  while (AnyThreadBusy()) SleepMs(1);
+  WaitForIdleThreads();
   GetElapsedTime();
   Collect();
   AtomicStore(PBlock.search_mode, SEARCH_NONE);
@@ -89,7 +91,7 @@ int RunBench() {
   PrintF("Bench: %d positions, depth %d, %d thread, Hash %d MB\n", BENCH_POSITIONS, PBlock.max_depth,
          PBlock.num_threads, PBlock.hash_mb);
   InitEval();
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   uint64_t total_nodes = 0;
   double total_time = 0.0;
   for (int i = 0; i < BENCH_POSITIONS; i++) {

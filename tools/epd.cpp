@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -91,7 +96,7 @@ int CountEPDPositions() {
   if (!epd) return -1;
   // Set-up is tried on a copy with an undo stack of its own: the game
   // position and its history stay as they are.
-  POSITION probe = ThreadData[0]->position;
+  POSITION probe = *GamePosition();
   UNDO_ENTRY undo[2];
   probe.undo = undo;
   char line[EPD_LINE + 1];
@@ -157,7 +162,7 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
   ClearEvalCaches();
   if (PBlock.max_depth <= 1) PBlock.hash_use = 0;
 
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   char line[EPD_LINE + 1];
   int read = 0;
   while (fgets(line, sizeof line, epd)) {
@@ -260,7 +265,7 @@ int LoadTuneSet() {
   FreeTuneSet();
   FILE *epd = fopen(PBlock.epd_file, "r");
   if (!epd) return -1;
-  POSITION probe = ThreadData[0]->position;
+  POSITION probe = *GamePosition();
   UNDO_ENTRY undo[2];
   probe.undo = undo;
   size_t used = 0, room = 1 << 16;

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "search/records.h"
 #include "search/search.h"
@@ -52,18 +55,8 @@ void MatchLine(char *text, int games, int a_wins, int b_wins, int draws) {
   sprintf(text, "%4d games,  %3d %3d %3d  %0.3f (+/- %0.3f) %c", games, a_wins, b_wins, draws, score, error, mark);
 }
 
-// Whether the game position occurs for the third time: twice before among
-// the positions with the same side to move since the last irreversible move.
-static bool ThirdRepetition(const POSITION *p) {
-  if (p->fifty <= 3) return false;
-  int count = 0, lowest = std::max(p->undo_count - p->fifty, 0);
-  for (int k = p->undo_count - 4; k >= lowest; k -= 2)
-    if (p->undo[k].hash == p->hash) count++;
-  return count > 1;
-}
-
 void MatchSearch(const PERSONALITY *weights, int use_book) {
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   start = MonotonicSeconds();
   AtomicStore(PBlock.elapsed, 0.0);
   InitSearch();
@@ -77,7 +70,8 @@ void MatchSearch(const PERSONALITY *weights, int use_book) {
   // The caches keep scores made with the weights they were filled under.
   if (tables_of != weights) ClearEvalCaches();
   tables_of = weights;
-  if (ThirdRepetition(game)) {
+  // A third repetition: the game position occurs for the third time.
+  if (game->fifty > 3 && Repetitions(game) >= 2) {
     AtomicStore(PBlock.best_score, 0);
     return;
   }
@@ -143,7 +137,7 @@ static double match_nodes = 0;  // nodes searched in the whole match
 // Plays one game; the result token, or null when "quit" ended it. *count
 // is the number of records made.
 static const char *PlayGame(int a_colour, int *count) {
-  POSITION *game = &ThreadData[0]->position;
+  POSITION *game = GamePosition();
   SetPosition(game, fen_opn);
   PBlock.hash_use = 0;
   ClearTTable();
@@ -180,7 +174,7 @@ int Tune_3() {
     return 1;
   }
   PBlock.book_random = 100;
-  PBlock.level_moves = 1;
+  PBlock.level_moves = LEVEL_PER_MOVE;
   PBlock.level_time = 1.0;
   PBlock.clock[WHITE] = PBlock.clock[BLACK] = 1.0;
   PBlock.noise = NOISE_SILENT;

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/frontend.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
 #include "movegen/movegen.h"
 #include "platform/platform.h"
 #include "search/records.h"
@@ -141,8 +142,8 @@ static bool Suspicious(const GAME_RECORD *g, int i, int mover) {
   return m[i + 1].score - m[i - 1].score >= 41 && m[i + 3].score - m[i - 3].score >= 51;
 }
 
-void ProcessGame(FILE *out, const GAME_RECORD *g, int mode, int *positions) {
-  POSITION *p = &ThreadData[0]->position;
+static void ProcessGame(FILE *out, const GAME_RECORD *g, int mode, int *positions) {
+  POSITION *p = GamePosition();
   if (!SetPosition(p, g->fen[0] ? g->fen : fen_opn)) {
     PrintF("game %d: set-up refused: %s\n", g->number, SetupError());
     if (mode == 1) fprintf(out, "%s\n\n", g->result);
@@ -182,8 +183,7 @@ void ProcessGame(FILE *out, const GAME_RECORD *g, int mode, int *positions) {
         (*positions)++;
       }
     }
-    MakeMove(p, move);
-    p->ply = 1;  // game moves, not search plies
+    MakeGameMove(move);
     if (mover == BLACK) number++;
     if (mode == 3 && std::abs(s) > 500) break;
   }

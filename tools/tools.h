@@ -50,9 +50,6 @@ int Scan_PGN_File(const char *file, int mode);
 int PGNCommentScore(const char *text, int black_move);
 
 // ---------------------------------------------------------------- tuner
-// The weight a "tune" command names, null for any other name.
-int16_t *TunableWeight(const char *name);
-
 // The trial step of a weight p: s = 0.02|p| + 0.51, returned rounded half
 // away from zero.
 int TuneStep(int p, double *s);
@@ -75,7 +72,6 @@ int Tune_2();
 // one weight, printing every trial; the weight keeps its value, the best
 // value found is returned.
 int LineSearch(const char *name, int16_t *weight, int n, double (*error)());
-int PTune(const char *name, int16_t *weight, int n);
 // The console command: "tune.epd", depth 0 and no output stay in force.
 void TuneCommand(const char *name, const char *range);
 // "-match": A and B play up to 8000 games from the book at a node limit

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
 #include "platform/platform.h"
 #include "tools/tools.h"
 
@@ -18,7 +20,8 @@ static const double LEARNING_RATE = 4000;  // k0
 static const double STEP_FRACTION = 0.02;
 static const double STEP_FLOOR = 0.51;
 
-int16_t *TunableWeight(const char *name) {
+// The weight a "tune" command names, null for any other name.
+static int16_t *TunableWeight(const char *name) {
   for (const TUNE_WEIGHT &w : tune_weights)
     if (w.named && !strcmp(name, w.name)) return &(Personality.*w.field);
   return nullptr;
@@ -210,7 +213,7 @@ int LineSearch(const char *name, int16_t *weight, int n, double (*error)()) {
   return best;
 }
 
-int PTune(const char *name, int16_t *weight, int n) {
+static int PTune(const char *name, int16_t *weight, int n) {
   int best = LineSearch(name, weight, n, TuneSetError);
   // The evaluation goes back to the weight in force.
   InitEval();

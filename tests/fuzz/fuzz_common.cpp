@@ -1,15 +1,21 @@
 // Shared set-up of the fuzz targets (see fuzz_common.h).
-#include "tests/fuzz/fuzz_common.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include "eval/eval.h"
-#include "frontend/frontend.h"
+#include "frontend/console.h"
+#include "frontend/control.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/session.h"
+#include "frontend/startup.h"
+#include "frontend/uci.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/ttable.h"
+#include "tests/fuzz/fuzz_common.h"
 
 // A search of the fuzzers ends after this many nodes at the latest: a few
 // plies, so that a target runs thousands of inputs a second.
@@ -72,7 +78,7 @@ void ResetEngine() {
   // Files the commands append to would grow without end over a long run.
   remove("tmp.pgn");
   remove("tmp.epd");
-  SetPosition(&ThreadData[0]->position, fen_opn);
+  SetPosition(GamePosition(), fen_opn);
 }
 
 void RunRequestedSearches() {
@@ -105,7 +111,7 @@ std::string PositionText(const POSITION *p) {
 }
 
 void CheckGame(const std::string &input) {
-  const POSITION *game = &ThreadData[0]->position;
+  const POSITION *game = GamePosition();
   const char *what = "";
   FuzzCheck(CheckPosition(game, &what), what, input);
   // Taking the game back move by move on a copy: every position of the

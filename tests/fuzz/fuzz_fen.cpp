@@ -2,15 +2,15 @@
 // was; an accepted one gives a whole record whose FEN reads back to the
 // same position and keys.
 #include <cstring>
-#include "tests/fuzz/fuzz_common.h"
-#include "frontend/frontend.h"
 #include "search/search.h"
+#include "tests/fuzz/fuzz_common.h"
+#include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzStartUp();
   std::string text = FirstLine(data, size);
   static const char *const before_texts[] = {fen_opn, "4k3/8/8/3pP3/8/8/8/4K2R w K d6 0 1"};
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   SetPosition(p, before_texts[size % 2]);
   POSITION before = *p;
   if (!SetPosition(p, text.c_str())) {

@@ -4,9 +4,11 @@
 // algebraic text reads back to it.
 #include <cstring>
 #include <vector>
-#include "tests/fuzz/fuzz_common.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/notation.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
+#include "tests/fuzz/fuzz_common.h"
 
 // Positions with promotions, both castlings, en passant, pinned pieces and
 // three like pieces that reach one square.
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *fen = positions[(data[0] >> 1) % (sizeof positions / sizeof *positions)];
   std::string input = FirstLine(data + 1, size - 1);
   if (input.size() > 200) return 0;
-  POSITION *p = &ThreadData[0]->position;
+  POSITION *p = GamePosition();
   FuzzCheck(SetPosition(p, fen) == 1, "a fixed position is refused", fen);
   POSITION before = *p;
 

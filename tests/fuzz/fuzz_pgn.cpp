@@ -1,9 +1,11 @@
 // PGN game files through every reader of them: "mkbook" (book.pgn),
 // "-scan_pgn1/2/3" and the console's "load"; the first byte chooses the
 // reader, the rest is the file.
-#include "tests/fuzz/fuzz_common.h"
 #include "book/book.h"
-#include "frontend/frontend.h"
+#include "frontend/control.h"
+#include "frontend/record.h"
+#include "tests/fuzz/fuzz_common.h"
+#include "tests/fuzz/fuzz_common.h"
 #include "tools/tools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

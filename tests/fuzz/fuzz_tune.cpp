@@ -2,7 +2,6 @@
 // bytes measured at depth 0 as every trial of "-tune" and "tune" does.
 #include <cmath>
 #include "tests/fuzz/fuzz_common.h"
-#include "frontend/frontend.h"
 #include "tools/tools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

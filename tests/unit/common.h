@@ -4,7 +4,17 @@
 #include <string>
 #include <vector>
 #include "board/board.h"
-#include "frontend/frontend.h"
+#include "frontend/console.h"
+#include "frontend/control.h"
+#include "frontend/display.h"
+#include "frontend/globals.h"
+#include "frontend/input.h"
+#include "frontend/notation.h"
+#include "frontend/output.h"
+#include "frontend/record.h"
+#include "frontend/session.h"
+#include "frontend/startup.h"
+#include "frontend/uci.h"
 #include "movegen/movegen.h"
 #include "search/ordering.h"
 #include "search/records.h"
@@ -13,7 +23,7 @@
 #include "search/timing.h"
 #include "search/ttable.h"
 
-inline POSITION *Game() { return &ThreadData[0]->position; }
+inline POSITION *Game() { return GamePosition(); }
 
 // Sets the game position up and fails the test when the text is refused.
 inline POSITION *Load(const char *fen) {

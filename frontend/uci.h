@@ -1,0 +1,4 @@
+// The UCI command language.
+#pragma once
+
+void UciCommand(char *line);
