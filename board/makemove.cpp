@@ -53,6 +53,45 @@ static inline void ShiftPieceBack(POSITION *p, int colour, int type, int from, i
   p->bb[colour][type] ^= flip;
 }
 
+// Chess960 castling, the king taking its own rook: both leave their
+// squares, then the king stands on the g- or c-file and the rook beside
+// it, whichever squares they started from.
+static void CastleMove(POSITION *p, int c, int king, int rook) {
+  bool king_side = rook > king;
+  int king_to = CastleKingTarget(c, king_side), rook_to = CastleRookTarget(c, king_side);
+  UpdateHash(p, c, KING, king);
+  UpdateHash(p, c, KING, king_to);
+  UpdateHash(p, c, ROOK, rook);
+  UpdateHash(p, c, ROOK, rook_to);
+  p->board[king] = p->board[rook] = 0;
+  p->board[king_to] = (uint8_t)(c * 8 + KING);
+  p->board[rook_to] = (uint8_t)(c * 8 + ROOK);
+  p->plist[c][KING][0] = (uint8_t)king_to;
+  uint8_t *list = p->plist[c][ROOK];
+  while (*list != rook) list++;
+  *list = (uint8_t)rook_to;
+  BITBOARD k = Bit(king) ^ Bit(king_to), r = Bit(rook) ^ Bit(rook_to);
+  p->bb[c][KING] ^= k;
+  p->bb[c][ROOK] ^= r;
+  p->bb[c][0] ^= k ^ r;
+}
+
+static void UncastleMove(POSITION *p, int c, int king, int rook) {
+  bool king_side = rook > king;
+  int king_to = CastleKingTarget(c, king_side), rook_to = CastleRookTarget(c, king_side);
+  p->board[king_to] = p->board[rook_to] = 0;
+  p->board[king] = (uint8_t)(c * 8 + KING);
+  p->board[rook] = (uint8_t)(c * 8 + ROOK);
+  p->plist[c][KING][0] = (uint8_t)king;
+  uint8_t *list = p->plist[c][ROOK];
+  while (*list != rook_to) list++;
+  *list = (uint8_t)rook;
+  BITBOARD k = Bit(king) ^ Bit(king_to), r = Bit(rook) ^ Bit(rook_to);
+  p->bb[c][KING] ^= k;
+  p->bb[c][ROOK] ^= r;
+  p->bb[c][0] ^= k ^ r;
+}
+
 void MakeMove(POSITION *p, MOVE m) {
   if (move_trace) move_trace(p, m);
   int from = MoveFrom(m), to = MoveTo(m), c = p->stm;
@@ -75,10 +114,18 @@ void MakeMove(POSITION *p, MOVE m) {
   // quiet plies, and a wrapped count would hide both the fifty-move point
   // and the repetitions behind it.
   if (p->fifty < 255) p->fifty++;
-  p->castle &= (uint8_t)~(csbits[from] | csbits[to]);
+  p->castle &= (uint8_t)~(p->castle_mask[from] | p->castle_mask[to]);
   p->stm = (uint8_t)(c ^ 1);
 
   if (victim) {
+    // Only Chess960 castling lands on a piece of the mover's own.
+    if (PieceColour(p->board[to]) == c) {
+      e->captured = CAPTURED_CASTLING;
+      p->fifty = 0;
+      CastleMove(p, c, from, to);
+      CHECK_POSITION(p, "MakeMove");
+      return;
+    }
     UpdateHash(p, c ^ 1, victim, to);
     RemovePiece(p, to);
     p->fifty = 0;
@@ -123,6 +170,13 @@ void UnmakeMove(POSITION *p) {
   p->fifty = e->fifty;
   int c = p->stm ^ 1;
   p->stm = (uint8_t)c;
+  if (e->captured == CAPTURED_CASTLING) {
+    UncastleMove(p, c, from, to);
+    p->hash = e->hash;
+    p->pawn_hash = e->pawn_hash;
+    CHECK_POSITION(p, "UnmakeMove");
+    return;
+  }
 
   int type = PieceType(p->board[to]);
   ShiftPieceBack(p, c, type, to, from);

@@ -255,7 +255,8 @@ void ConsoleCommand(char *line) {
     SwapCommand();
   } else if (!strcmp(cmd, "book")) {
     StopAndReport();
-    GetCandidates(MainPosition(), 1);
+    if (game_from_start) GetCandidates(MainPosition(), 1);
+    else ShowMessage("no book: the game did not begin at the initial position");
     ShowMessage("");
   } else if (!strcmp(cmd, "mkbook")) {
     StopAndReport();

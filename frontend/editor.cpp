@@ -33,6 +33,8 @@ void EditBoard() {
   memcpy(plain.board, game->board, sizeof plain.board);
   plain.stm = game->stm;
   plain.castle = game->castle;
+  plain.chess960 = game->chess960;
+  memcpy(plain.castle_rook, game->castle_rook, sizeof plain.castle_rook);
   plain.ep_sq = game->ep_sq;
 
   ShowMessage("\n\n");
@@ -44,9 +46,7 @@ void EditBoard() {
   for (const char *line; (line = NextInputLine()) && line[0] != '.';) {
     while (*line == ' ') line++;
     if (line[0] == '#') {
-      memset(plain.board, 0, sizeof plain.board);
-      plain.castle = 15;
-      plain.ep_sq = NO_SQ;
+      ClearBoard(&plain);
     } else if (line[0] == 'w' || line[0] == 'b') {
       plain.stm = line[0] == 'b';
       PlacePieces(&plain, plain.stm, line + strcspn(line, " "));

@@ -61,6 +61,9 @@ void ShowPosition();
 // Sets the game position up from text; a refusal is reported in the
 // current language and leaves the position as it was.
 int SetGamePosition(const char *text);
+// Whether the game began at the initial position: only such games use the
+// book.
+extern int game_from_start;
 // Plays a game move on the main position when the undo stack has room for
 // it and the deepest search; otherwise says so and returns 0.
 int PlayGameMove(MOVE m);

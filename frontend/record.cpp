@@ -235,7 +235,10 @@ void SaveGame() {
   fprintf(f, "[Event \"Unknown\"]\n");
   char fen[100];
   MakeEPD(p, fen);
-  if (strcmp(fen, fen_opn)) fprintf(f, "[SetUp \"1\"]\n[FEN \"%s 0 1\"]\n", fen);
+  // Chess960 games say so, and always give their start (whose castling
+  // field names the rooks' files where KQkq would not tell them).
+  if (p->chess960) fprintf(f, "[Variant \"Chess960\"]\n");
+  if (strcmp(fen, fen_opn) || p->chess960) fprintf(f, "[SetUp \"1\"]\n[FEN \"%s 0 1\"]\n", fen);
   fprintf(f, "\n");
   for (int i = 0; i < n; i++) {
     char coord[16], san[16], file_form[16], rank_form[16];

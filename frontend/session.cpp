@@ -2,6 +2,7 @@
 // starting a search on the search threads, stopping it, and reporting it
 // when they are all idle again.
 #include <cstdio>
+#include <cstring>
 #include "book/book.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
@@ -51,8 +52,16 @@ int PlayGameMove(MOVE m) {
   return 1;
 }
 
+int game_from_start = 1;
+
 int SetGamePosition(const char *text) {
-  if (SetPosition(&ThreadData[0]->position, text)) return 1;
+  POSITION *p = &ThreadData[0]->position;
+  if (SetPosition(p, text, PBlock.chess960)) {
+    char fen[100];
+    MakeEPD(p, fen);
+    game_from_start = !strcmp(fen, fen_opn);
+    return 1;
+  }
   if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
   else ShowMessageF("position refused: %s", SetupError());
   return 0;
@@ -75,8 +84,9 @@ void StartSearch() {
   PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
   PBlock.infinite_request = 0;
   POSITION *game = &ThreadData[0]->position;
-  // Early in a game the book may answer without a search.
-  if (game->undo_count <= 35 && PBlock.own_book) {
+  // Early in a game from the initial position the book may answer
+  // without a search (a Chess960 start or a set-up position has no book).
+  if (game->undo_count <= 35 && PBlock.own_book && game_from_start) {
     GetCandidates(game, 0);
     if (PBlock.pv[1]) {
       ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");

@@ -7,6 +7,19 @@ int SqAtakd(const POSITION *p, int sq, int colour) { return SqAtakdInline(p, sq,
 
 int MoveIsLegal(POSITION *p, int side, MOVE m) { return MoveIsLegalInline(p, side, m); }
 
+int CastlingIsLegal960(POSITION *p, int side, int k, int rook) {
+  bool king_side = rook > k;
+  int i = CastleIndex(side, king_side);
+  if (!(p->castle >> i & 1) || p->castle_rook[i] != rook || !CastlingWayClear(p, i, k)) return 0;
+  int king_to = CastleKingTarget(side, king_side);
+  BITBOARD way = BB_Between[k][king_to] | Bit(k) | Bit(king_to);
+  int legal = 1;
+  p->bb[side][0] ^= Bit(rook);
+  while (way && legal) legal = !SqAtakdInline(p, PopLSB(&way), side ^ 1);
+  p->bb[side][0] ^= Bit(rook);
+  return legal;
+}
+
 // 1 for a direct check, 2 for a discovered one, judged before the move.
 // Checks by the castling rook and discoveries through an en-passant
 // capture are not seen.

@@ -24,6 +24,13 @@ static inline int SqAtakdInline(const POSITION *p, int sq, int colour) {
   return 0;
 }
 
+// Chess960 castling of side's king on k with the rook on rook: the right
+// and the empty squares as the generator wants them (so that a move from
+// the table is tested whole), and no square of the king's way attacked,
+// its destination seen with the rook lifted off (a rook on b1 may hide an
+// attack from a1 on c1).
+int CastlingIsLegal960(POSITION *p, int side, int k, int rook);
+
 // Legality of a pseudo-legal move of side without making it: castling
 // needs its three squares free of attack; any other move is legal when,
 // with the occupancy updated and a captured piece lifted off, the king's
@@ -31,8 +38,14 @@ static inline int SqAtakdInline(const POSITION *p, int sq, int colour) {
 static inline int MoveIsLegalInline(POSITION *p, int side, MOVE m) {
   if (!m) return 0;
   int from = MoveFrom(m), to = MoveTo(m), opp = side ^ 1, k = KingSq(p, side);
-  if (from == k && (to == from + 2 || to == from - 2))
-    return !SqAtakdInline(p, k, opp) && !SqAtakdInline(p, (from + to) / 2, opp) && !SqAtakdInline(p, to, opp);
+  if (from == k) {
+    if (p->chess960) {
+      if (p->board[to] && PieceColour(p->board[to]) == side) return CastlingIsLegal960(p, side, k, to);
+      if (to == from + 2 || to == from - 2) return 0;
+    } else if (to == from + 2 || to == from - 2) {
+      return !SqAtakdInline(p, k, opp) && !SqAtakdInline(p, (from + to) / 2, opp) && !SqAtakdInline(p, to, opp);
+    }
+  }
   int target = (from == k) ? to : k;
   BITBOARD flip = Bit(from) | Bit(to);
   p->bb[side][0] ^= flip;

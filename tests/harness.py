@@ -249,9 +249,12 @@ def position_line(where):
 
 class Stockfish:
     """Legal moves, perft counts and positions as stockfish sees them.
-    Positions are given as FEN or as a "position" command."""
+    Positions are given as FEN or as a "position" command. With chess960
+    set, stockfish plays by the Chess960 rules (UCI_Chess960): castling
+    moves are the king taking its own rook (e1h1), and its FENs name the
+    castling rooks by their files."""
 
-    def __init__(self, path=None):
+    def __init__(self, path=None, chess960=False):
         path = find_stockfish(path)
         if not path:
             raise RuntimeError("stockfish is not installed")
@@ -259,6 +262,8 @@ class Stockfish:
         self.engine.tell("uci")
         names = [l[8:] for l in self.engine.until("uciok") if l.startswith("id name ")]
         self.version = names[0] if names else "stockfish"
+        if chess960:
+            self.engine.tell("setoption name UCI_Chess960 value true")
 
     def identify(self):
         return self.version
