@@ -40,43 +40,20 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
-from harness import Stockfish, board_of, find_stockfish  # noqa: E402
+from harness import Stockfish, board_of, chess960_fen, chess960_row, find_stockfish  # noqa: E402
 DEFAULT_OUT = os.path.join(ROOT, "tests", "data", "perft960.epd")
 SEED = 960
 MAX_DEPTH = 5
 START_DEPTH = 4
 RANDOM_GAMES = 90
-FILES = "abcdefgh"
 
 
 # --- start positions ----------------------------------------------------------
 
-KNIGHTS = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
-
-
-def start_row(n):
-    """White's first rank of start position n (0..959)."""
-    row = [None] * 8
-    n, light = divmod(n, 4)
-    row[2 * light + 1] = "B"
-    n, dark = divmod(n, 4)
-    row[2 * dark] = "B"
-    n, queen = divmod(n, 6)
-    empty = [i for i in range(8) if row[i] is None]
-    row[empty[queen]] = "Q"
-    empty = [i for i in range(8) if row[i] is None]
-    for k in KNIGHTS[n]:
-        row[empty[k]] = "N"
-    for i, piece in zip([i for i in range(8) if row[i] is None], "RKR"):
-        row[i] = piece
-    return "".join(row)
-
-
 def start_fen(n):
-    row = start_row(n)
-    rooks = [FILES[i] for i, p in enumerate(row) if p == "R"]
-    rights = "KQkq" if n % 2 == 0 else (rooks[1].upper() + rooks[0].upper() + rooks[1] + rooks[0])
-    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1" % (row.lower(), row, rights)
+    """Start position n, its castling field alternating between KQkq and
+    the rooks' files."""
+    return chess960_fen(n, shredder=n % 2 == 1)
 
 
 # --- FEN helpers --------------------------------------------------------------
@@ -208,8 +185,8 @@ def main():
     ap.add_argument("--out", default=DEFAULT_OUT)
     args = ap.parse_args()
 
-    if start_row(518) != "RNBQKBNR":
-        sys.exit("start position 518 is not the standard one: %s" % start_row(518))
+    if chess960_row(518) != "RNBQKBNR":
+        sys.exit("start position 518 is not the standard one: %s" % chess960_row(518))
     path = find_stockfish(args.stockfish)
     if not path:
         sys.exit("stockfish not found (apt-get install stockfish)")
