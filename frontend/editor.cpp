@@ -53,8 +53,16 @@ void EditBoard() {
     }
   }
 
-  // The FEN reader drops castling rights and an en-passant square the new
-  // board does not support, and refuses a board no game can reach.
+  // In standard chess a right needs its king and rook on their squares
+  // (the FEN reader would give KQkq to any king on its first rank and the
+  // outermost rook beside it). The FEN reader drops the other rights and an
+  // en-passant square the new board does not support, and refuses a board
+  // no game can reach.
+  for (int i = 0; i < 4 && !plain.chess960; i++) {
+    int c = i >> 1;
+    if (plain.board[init_king_sq[c]] != c * 8 + KING || plain.board[plain.castle_rook[i]] != c * 8 + ROOK)
+      plain.castle &= (uint8_t)~(1 << i);
+  }
   char fen[100];
   MakeEPD(&plain, fen);
   SetGamePosition(fen);

@@ -66,6 +66,7 @@ UCI_ID = [
     "option name Communication Overhead type spin default 25 min 0 max 5000",
     "option name OwnBook type check default false",
     "option name Log type check default false",
+    "option name UCI_Chess960 type check default false",
 ]
 
 

@@ -419,8 +419,8 @@ class UciFromTheConsole(ConsoleTest):
                     out, cwd = self.run_lines(program, ["uci"] + after, args=args)
                     self.assertEqual(out[:len(START)], START)
                     out = out[len(START):]
-                    self.assertEqual(out[:len(echo) + 11], echo + UCI_ID + ["uciok"])
-                    out = out[len(echo) + 11:]
+                    self.assertEqual(out[:len(echo) + len(UCI_ID) + 1], echo + UCI_ID + ["uciok"])
+                    out = out[len(echo) + len(UCI_ID) + 1:]
                     self.assertEqual(len(out), 3, out)
                     self.assertEqual(out[0], "readyok")
                     self.assertEqual(refusal(out[1]), "refused e1e3")
