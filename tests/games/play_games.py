@@ -375,8 +375,8 @@ def main(argv=None):
             if args.chess960:
                 # Start positions spread over the 960, the castling field
                 # written either way.
-                start = (((number - 1) // 2) * 389 + 77) % 960
-                fen, opening = chess960_fen(start, shredder=start % 2 == 1), ""
+                chosen = (((number - 1) // 2) * 389 + 77) % 960
+                fen, opening = chess960_fen(chosen, shredder=chosen % 2 == 1), ""
             game = Game(args, ref, number, white, ponder, count, opening, fen)
             game.play(sf, tally)
             points = engine_points(game)
