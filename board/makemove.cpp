@@ -55,37 +55,26 @@ static inline void ShiftPieceBack(POSITION *p, int colour, int type, int from, i
 
 // Chess960 castling, the king taking its own rook: both leave their
 // squares, then the king stands on the g- or c-file and the rook beside
-// it, whichever squares they started from.
-static void CastleMove(POSITION *p, int c, int king, int rook) {
+// it, whichever squares they started from. With back set the pieces go
+// back (the keys then come from the undo entry).
+static void CastlingPieces(POSITION *p, int c, int king, int rook, bool back) {
   bool king_side = rook > king;
   int king_to = CastleKingTarget(c, king_side), rook_to = CastleRookTarget(c, king_side);
-  UpdateHash(p, c, KING, king);
-  UpdateHash(p, c, KING, king_to);
-  UpdateHash(p, c, ROOK, rook);
-  UpdateHash(p, c, ROOK, rook_to);
-  p->board[king] = p->board[rook] = 0;
-  p->board[king_to] = (uint8_t)(c * 8 + KING);
-  p->board[rook_to] = (uint8_t)(c * 8 + ROOK);
-  p->plist[c][KING][0] = (uint8_t)king_to;
+  if (!back) {
+    UpdateHash(p, c, KING, king);
+    UpdateHash(p, c, KING, king_to);
+    UpdateHash(p, c, ROOK, rook);
+    UpdateHash(p, c, ROOK, rook_to);
+  }
+  int king_from = back ? king_to : king, king_at = back ? king : king_to;
+  int rook_from = back ? rook_to : rook, rook_at = back ? rook : rook_to;
+  p->board[king_from] = p->board[rook_from] = 0;
+  p->board[king_at] = (uint8_t)(c * 8 + KING);
+  p->board[rook_at] = (uint8_t)(c * 8 + ROOK);
+  p->plist[c][KING][0] = (uint8_t)king_at;
   uint8_t *list = p->plist[c][ROOK];
-  while (*list != rook) list++;
-  *list = (uint8_t)rook_to;
-  BITBOARD k = Bit(king) ^ Bit(king_to), r = Bit(rook) ^ Bit(rook_to);
-  p->bb[c][KING] ^= k;
-  p->bb[c][ROOK] ^= r;
-  p->bb[c][0] ^= k ^ r;
-}
-
-static void UncastleMove(POSITION *p, int c, int king, int rook) {
-  bool king_side = rook > king;
-  int king_to = CastleKingTarget(c, king_side), rook_to = CastleRookTarget(c, king_side);
-  p->board[king_to] = p->board[rook_to] = 0;
-  p->board[king] = (uint8_t)(c * 8 + KING);
-  p->board[rook] = (uint8_t)(c * 8 + ROOK);
-  p->plist[c][KING][0] = (uint8_t)king;
-  uint8_t *list = p->plist[c][ROOK];
-  while (*list != rook_to) list++;
-  *list = (uint8_t)rook;
+  while (*list != rook_from) list++;
+  *list = (uint8_t)rook_at;
   BITBOARD k = Bit(king) ^ Bit(king_to), r = Bit(rook) ^ Bit(rook_to);
   p->bb[c][KING] ^= k;
   p->bb[c][ROOK] ^= r;
@@ -122,7 +111,7 @@ void MakeMove(POSITION *p, MOVE m) {
     if (PieceColour(p->board[to]) == c) {
       e->captured = CAPTURED_CASTLING;
       p->fifty = 0;
-      CastleMove(p, c, from, to);
+      CastlingPieces(p, c, from, to, false);
       CHECK_POSITION(p, "MakeMove");
       return;
     }
@@ -171,7 +160,7 @@ void UnmakeMove(POSITION *p) {
   int c = p->stm ^ 1;
   p->stm = (uint8_t)c;
   if (e->captured == CAPTURED_CASTLING) {
-    UncastleMove(p, c, from, to);
+    CastlingPieces(p, c, from, to, true);
     p->hash = e->hash;
     p->pawn_hash = e->pawn_hash;
     CHECK_POSITION(p, "UnmakeMove");

@@ -41,6 +41,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 from harness import Stockfish, board_of, chess960_fen, chess960_row, find_stockfish  # noqa: E402
+from make_perft_suite import check_moves, collector, mirror_move  # noqa: E402
 DEFAULT_OUT = os.path.join(ROOT, "tests", "data", "perft960.epd")
 SEED = 960
 MAX_DEPTH = 5
@@ -66,10 +67,6 @@ def mirror_fen(fen):
     rights = f[2] if f[2] == "-" else "".join(sorted(f[2].swapcase(), key=lambda c: (c.islower(), c)))
     ep = f[3] if f[3] == "-" else f[3][0] + str(9 - int(f[3][1]))
     return " ".join(["/".join(rows), side, rights, ep, f[4], f[5]])
-
-
-def mirror_move(move):
-    return move[0] + str(9 - int(move[1])) + move[2] + str(9 - int(move[3])) + move[4:]
 
 
 def castling_moves(fen, moves):
@@ -195,28 +192,12 @@ def main():
     rng = random.Random(SEED)
     started = time.time()
 
-    entries = []     # (name, fen, deepest depth)
-    seen = set()
-
-    def add(name, fen, deepest):
-        key = " ".join(fen.split()[:4])
-        if key in seen:
-            return
-        why = refusal(fen, sf)
-        if why:
-            sys.exit("%s: %s: %s" % (name, fen, why))
-        seen.add(key)
-        entries.append((name, fen, deepest))
+    entries, add = collector(sf, refusal)     # (name, fen, deepest depth)
 
     for n in range(960):
         add("start.%d" % n, start_fen(n), START_DEPTH)
     for name, fen, has, lacks in hand_positions():
-        legal = set(sf.legal_moves(fen))
-        missing = [m for m in has if m not in legal]
-        extra = [m for m in lacks if m in legal]
-        if missing or extra:
-            sys.exit("%s: %s: legal moves %s, must have %s, must lack %s"
-                     % (name, fen, sorted(legal), missing, extra))
+        check_moves(sf, name, fen, has, lacks)
         add(name, fen, MAX_DEPTH)
     castling = 0
     for name, fen in random_positions(sf, rng, RANDOM_GAMES):
