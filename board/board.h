@@ -224,9 +224,6 @@ void RemovePiece(POSITION *p, int sq);
 // every right belongs to the outermost rook of its side, else by the
 // rooks' files (HAha).
 void MakeEPD(const POSITION *p, char *out);
-// Fills chess960, castle_rook and castle_mask for the rights in castle,
-// whose rooks are given in rooks (standard squares where rooks is null).
-void SetCastling(POSITION *p, const uint8_t *rooks, int chess960);
 // Recomputes everything derived from the board from scratch; returns 0 and
 // names the first broken invariant in *what when the record disagrees.
 int CheckPosition(const POSITION *p, const char **what);

@@ -65,8 +65,9 @@ void RemovePiece(POSITION *p, int sq) {
   p->bb[colour][type] &= ~Bit(sq);
 }
 
-void SetCastling(POSITION *p, const uint8_t *rooks, int chess960) {
-  if (!rooks) rooks = standard_rooks;
+// Fills chess960, castle_rook and castle_mask for the rights in castle,
+// whose rooks are given in rooks.
+static void SetCastling(POSITION *p, const uint8_t *rooks, int chess960) {
   memcpy(p->castle_rook, rooks, sizeof p->castle_rook);
   bool standard = true;
   for (int i = 0; i < 4; i++)
