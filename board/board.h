@@ -69,7 +69,7 @@ struct MOVE_ENTRY {
 // One entry per move made; entry i holds the state before move i.
 struct UNDO_ENTRY {
   MOVE move;          // 0 for a null move
-  uint8_t captured;   // type captured on the destination, 0 also for en passant
+  uint8_t captured;   // type captured on the destination, 0 also for en passant; CAPTURED_CASTLING
   uint8_t ep_sq;
   uint8_t fifty;
   uint8_t castle;
@@ -104,10 +104,34 @@ struct POSITION {
   UNDO_ENTRY *undo;
   PLY_RECORD *ply_stack;
   uint8_t thread_index;
+  // Castling set up at FEN time. Standard chess castles as the king's two-
+  // square move (e1g1) and keeps the rooks of the corners. Under the
+  // Chess960 rules (kings or castling rooks elsewhere, or asked for) a
+  // castling move is written as the king taking its own rook (e1h1), since
+  // the king may move one square or none.
+  uint8_t chess960;
+  uint8_t castle_rook[4];             // [right index 0..3: K Q k q] the square of its rook
+  uint8_t castle_mask[64];            // rights lost by a move from or to each square
 };
 
 inline BITBOARD Occupied(const POSITION *p) { return p->bb[0][0] | p->bb[1][0]; }
 inline int KingSq(const POSITION *p, int colour) { return p->plist[colour][KING][0]; }
+
+// Castling rights: index 0 white king side (bit 1), 1 white queen side
+// (bit 2), 2 and 3 black's (bits 4 and 8). The king ends on the g-file
+// (king side) or c-file and the rook beside it on the f- or d-file.
+inline int CastleIndex(int colour, bool king_side) { return colour * 2 + (king_side ? 0 : 1); }
+inline int CastleKingTarget(int colour, bool king_side) { return (colour ? 56 : 0) + (king_side ? 6 : 2); }
+inline int CastleRookTarget(int colour, bool king_side) { return (colour ? 56 : 0) + (king_side ? 5 : 3); }
+// UNDO_ENTRY.captured of a Chess960 castling move, whose destination holds
+// the mover's own rook.
+enum { CAPTURED_CASTLING = 8 };
+// Whether a king move from from to to of colour castles: the two-square
+// step in standard chess, the capture of its own rook under Chess960.
+inline bool IsCastling(const POSITION *p, int colour, int from, int to) {
+  if (p->chess960) return p->board[to] == colour * 8 + ROOK && from == KingSq(p, colour);
+  return from == KingSq(p, colour) && (to == from + 2 || to == from - 2);
+}
 
 // ---------------------------------------------------------------- bitboards
 extern uint8_t tLSB[64];
@@ -169,6 +193,16 @@ inline int PopLSB(BITBOARD *b) {
   return sq;
 }
 
+// Whether every square the king on k and the rook of castling right i
+// cross or land on is empty but for the two of them (Chess960 rules).
+inline bool CastlingWayClear(const POSITION *p, int i, int k) {
+  int colour = i >> 1, rook = p->castle_rook[i];
+  bool king_side = !(i & 1);
+  int king_to = CastleKingTarget(colour, king_side), rook_to = CastleRookTarget(colour, king_side);
+  BITBOARD path = BB_Between[k][king_to] | Bit(king_to) | BB_Between[rook][rook_to] | Bit(rook_to);
+  return !(path & Occupied(p) & ~(Bit(k) | Bit(rook)));
+}
+
 void InitializeBitboards();
 BITBOARD GenAttacksR(int sq, BITBOARD occupied);
 BITBOARD GenAttacksB(int sq, BITBOARD occupied);
@@ -180,11 +214,18 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 void ClearBoard(POSITION *p);
 // Sets the position up from FEN or EPD text. Returns 1, or 0 with the
 // position unchanged when the text describes no position the record can
-// hold; SetupError() then says why in one line.
-int SetPosition(POSITION *p, const char *text);
+// hold; SetupError() then says why in one line. The castling field reads
+// as KQkq (the outermost rook of each side), as file letters of the rooks
+// (Shredder-FEN, HAha) or mixed (X-FEN). The Chess960 rules apply when a
+// castling king or rook stands off the standard squares, or always with
+// chess960 set.
+int SetPosition(POSITION *p, const char *text, int chess960 = 0);
 const char *SetupError();
 void AddPiece(POSITION *p, int colour, int type, int sq);
 void RemovePiece(POSITION *p, int sq);
+// The FEN of the position (four fields). Castling is written KQkq when
+// every right belongs to the outermost rook of its side, else by the
+// rooks' files (HAha).
 void MakeEPD(const POSITION *p, char *out);
 // Recomputes everything derived from the board from scratch; returns 0 and
 // names the first broken invariant in *what when the record disagrees.

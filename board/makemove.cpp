@@ -53,6 +53,34 @@ static inline void ShiftPieceBack(POSITION *p, int colour, int type, int from, i
   p->bb[colour][type] ^= flip;
 }
 
+// Chess960 castling, the king taking its own rook: both leave their
+// squares, then the king stands on the g- or c-file and the rook beside
+// it, whichever squares they started from. With back set the pieces go
+// back (the keys then come from the undo entry).
+static void CastlingPieces(POSITION *p, int c, int king, int rook, bool back) {
+  bool king_side = rook > king;
+  int king_to = CastleKingTarget(c, king_side), rook_to = CastleRookTarget(c, king_side);
+  if (!back) {
+    UpdateHash(p, c, KING, king);
+    UpdateHash(p, c, KING, king_to);
+    UpdateHash(p, c, ROOK, rook);
+    UpdateHash(p, c, ROOK, rook_to);
+  }
+  int king_from = back ? king_to : king, king_at = back ? king : king_to;
+  int rook_from = back ? rook_to : rook, rook_at = back ? rook : rook_to;
+  p->board[king_from] = p->board[rook_from] = 0;
+  p->board[king_at] = (uint8_t)(c * 8 + KING);
+  p->board[rook_at] = (uint8_t)(c * 8 + ROOK);
+  p->plist[c][KING][0] = (uint8_t)king_at;
+  uint8_t *list = p->plist[c][ROOK];
+  while (*list != rook_from) list++;
+  *list = (uint8_t)rook_at;
+  BITBOARD k = Bit(king) ^ Bit(king_to), r = Bit(rook) ^ Bit(rook_to);
+  p->bb[c][KING] ^= k;
+  p->bb[c][ROOK] ^= r;
+  p->bb[c][0] ^= k ^ r;
+}
+
 void MakeMove(POSITION *p, MOVE m) {
   if (move_trace) move_trace(p, m);
   int from = MoveFrom(m), to = MoveTo(m), c = p->stm;
@@ -75,10 +103,18 @@ void MakeMove(POSITION *p, MOVE m) {
   // quiet plies, and a wrapped count would hide both the fifty-move point
   // and the repetitions behind it.
   if (p->fifty < 255) p->fifty++;
-  p->castle &= (uint8_t)~(csbits[from] | csbits[to]);
+  p->castle &= (uint8_t)~(p->castle_mask[from] | p->castle_mask[to]);
   p->stm = (uint8_t)(c ^ 1);
 
   if (victim) {
+    // Only Chess960 castling lands on a piece of the mover's own.
+    if (PieceColour(p->board[to]) == c) {
+      e->captured = CAPTURED_CASTLING;
+      p->fifty = 0;
+      CastlingPieces(p, c, from, to, false);
+      CHECK_POSITION(p, "MakeMove");
+      return;
+    }
     UpdateHash(p, c ^ 1, victim, to);
     RemovePiece(p, to);
     p->fifty = 0;
@@ -123,6 +159,13 @@ void UnmakeMove(POSITION *p) {
   p->fifty = e->fifty;
   int c = p->stm ^ 1;
   p->stm = (uint8_t)c;
+  if (e->captured == CAPTURED_CASTLING) {
+    CastlingPieces(p, c, from, to, true);
+    p->hash = e->hash;
+    p->pawn_hash = e->pawn_hash;
+    CHECK_POSITION(p, "UnmakeMove");
+    return;
+  }
 
   int type = PieceType(p->board[to]);
   ShiftPieceBack(p, c, type, to, from);

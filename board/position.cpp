@@ -17,6 +17,8 @@ const int init_king_sq[2] = {4, 60};
 const uint16_t npv[8] = {0, 0, 3, 3, 5, 10, 0, 0};
 const uint32_t msig[8] = {0, 1, 16, 256, 4096, 65536, 0, 0};
 const char fen_opn[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// The rooks of the four rights in standard chess: h1, a1, h8, a8.
+static const uint8_t standard_rooks[4] = {7, 0, 63, 56};
 
 void ClearBoard(POSITION *p) {
   memset(p->board, 0, sizeof p->board);
@@ -28,6 +30,9 @@ void ClearBoard(POSITION *p) {
   p->mtl_sig[0] = p->mtl_sig[1] = 0;
   p->mtl_npv[0] = p->mtl_npv[1] = 0;
   p->castle = 15;
+  p->chess960 = 0;
+  memcpy(p->castle_rook, standard_rooks, sizeof p->castle_rook);
+  memcpy(p->castle_mask, csbits, sizeof p->castle_mask);
   p->ep_sq = NO_SQ;
   p->fifty = 0;
   p->undo_count = 0;
@@ -60,6 +65,62 @@ void RemovePiece(POSITION *p, int sq) {
   p->bb[colour][type] &= ~Bit(sq);
 }
 
+// Fills chess960, castle_rook and castle_mask for the rights in castle,
+// whose rooks are given in rooks.
+static void SetCastling(POSITION *p, const uint8_t *rooks, int chess960) {
+  memcpy(p->castle_rook, rooks, sizeof p->castle_rook);
+  bool standard = true;
+  for (int i = 0; i < 4; i++)
+    if ((p->castle >> i & 1) && (rooks[i] != standard_rooks[i] || KingSq(p, i >> 1) != init_king_sq[i >> 1]))
+      standard = false;
+  p->chess960 = (uint8_t)(chess960 || !standard);
+  if (!p->chess960) {
+    memcpy(p->castle_mask, csbits, sizeof p->castle_mask);
+    return;
+  }
+  // A move of the king loses both rights of its side, a move from or to a
+  // rook's square the right of that rook.
+  memset(p->castle_mask, 0, sizeof p->castle_mask);
+  for (int i = 0; i < 4; i++) {
+    if (!(p->castle >> i & 1)) continue;
+    p->castle_mask[KingSq(p, i >> 1)] |= (uint8_t)(3 << (i & 2));
+    p->castle_mask[rooks[i]] |= (uint8_t)(1 << i);
+  }
+}
+
+// Reads the castling field once the board is set: K and Q (k and q) name
+// the outermost rook on that side of the king on its first rank, a file
+// letter the rook on that file. A right whose king is off its first rank,
+// or whose rook is missing, is dropped.
+static void ReadCastling(POSITION *q, const char *field, int length, int chess960) {
+  uint8_t rooks[4] = {standard_rooks[0], standard_rooks[1], standard_rooks[2], standard_rooks[3]};
+  q->castle = 0;
+  for (int n = 0; n < length; n++) {
+    char ch = field[n];
+    int colour, letter;
+    if (ch >= 'A' && ch <= 'Z') colour = WHITE, letter = ch;
+    else if (ch >= 'a' && ch <= 'z') colour = BLACK, letter = ch - 'a' + 'A';
+    else continue;
+    int back = colour == WHITE ? 0 : 56, k = KingSq(q, colour), rook = colour * 8 + ROOK, sq = NO_SQ;
+    if (Rank(k) != Rank(back)) continue;
+    if (letter == 'K') {
+      for (int f = 7; f > File(k) && sq == NO_SQ; f--)
+        if (q->board[back + f] == rook) sq = back + f;
+    } else if (letter == 'Q') {
+      for (int f = 0; f < File(k) && sq == NO_SQ; f++)
+        if (q->board[back + f] == rook) sq = back + f;
+    } else if (letter >= 'A' && letter <= 'H') {
+      int f = letter - 'A';
+      if (f != File(k) && q->board[back + f] == rook) sq = back + f;
+    }
+    if (sq == NO_SQ) continue;
+    int i = CastleIndex(colour, File(sq) > File(k));
+    q->castle |= (uint8_t)(1 << i);
+    rooks[i] = (uint8_t)sq;
+  }
+  SetCastling(q, rooks, chess960);
+}
+
 static const char *setup_error = "";
 const char *SetupError() { return setup_error; }
 
@@ -84,7 +145,7 @@ static bool EpSquarePlausible(const POSITION *q) {
   return ep >= 16 && ep <= 23 && !q->board[ep] && !q->board[ep - 8] && q->board[ep + 8] == WHITE * 8 + PAWN;
 }
 
-int SetPosition(POSITION *p, const char *text) {
+int SetPosition(POSITION *p, const char *text, int chess960) {
   POSITION q = *p;
   ClearBoard(&q);
   const char *s = text;
@@ -120,14 +181,10 @@ int SetPosition(POSITION *p, const char *text) {
     else if (*s == 'b') q.stm = BLACK;
     while (*s && !IsBlank(*s)) s++;
   }
-  q.castle = 0;
   while (IsBlank(*s)) s++;
-  for (; *s && !IsBlank(*s); s++) {
-    if (*s == 'K') q.castle |= 1;
-    else if (*s == 'Q') q.castle |= 2;
-    else if (*s == 'k') q.castle |= 4;
-    else if (*s == 'q') q.castle |= 8;
-  }
+  const char *castling = s;
+  while (*s && !IsBlank(*s)) s++;
+  int castling_length = (int)(s - castling);
   int ep = NO_SQ;
   while (IsBlank(*s)) s++;
   for (; *s && !IsBlank(*s); s++) {
@@ -144,12 +201,9 @@ int SetPosition(POSITION *p, const char *text) {
     return Refuse("a pawn stands on the first or last rank");
   if (SqAtakd(&q, KingSq(&q, q.stm ^ 1), q.stm)) return Refuse("the side not to move is in check");
 
-  // Rights whose king and rook are not at home are dropped, and so is an
+  // Rights without their king and rook are dropped, and so is an
   // en-passant square no double step can have produced.
-  static const struct { int right, king, rook, code_k, code_r; } homes[4] = {
-      {1, 4, 7, KING, ROOK}, {2, 4, 0, KING, ROOK}, {4, 60, 63, 8 + KING, 8 + ROOK}, {8, 60, 56, 8 + KING, 8 + ROOK}};
-  for (auto &h : homes)
-    if (q.board[h.king] != h.code_k || q.board[h.rook] != h.code_r) q.castle &= ~h.right;
+  ReadCastling(&q, castling, castling_length, chess960);
   q.ep_sq = (uint8_t)ep;
   if (ep != NO_SQ && !EpSquarePlausible(&q)) q.ep_sq = NO_SQ;
 
@@ -179,10 +233,20 @@ void MakeEPD(const POSITION *p, char *out) {
   *o++ = p->stm ? 'b' : 'w';
   *o++ = ' ';
   if (!(p->castle & 15)) *o++ = '-';
-  if (p->castle & 1) *o++ = 'K';
-  if (p->castle & 2) *o++ = 'Q';
-  if (p->castle & 4) *o++ = 'k';
-  if (p->castle & 8) *o++ = 'q';
+  // KQkq unless a right belongs to a rook with another rook of its colour
+  // further out on that side, which only its file names.
+  bool outermost = true;
+  for (int i = 0; i < 4; i++) {
+    if (!(p->castle >> i & 1)) continue;
+    int r = p->castle_rook[i], back = r & 56, rook = (i >> 1) * 8 + ROOK;
+    for (int f = (i & 1) ? 0 : File(r) + 1; f < ((i & 1) ? File(r) : 8); f++)
+      if (p->board[back + f] == rook) outermost = false;
+  }
+  for (int i = 0; i < 4; i++) {
+    if (!(p->castle >> i & 1)) continue;
+    if (outermost) *o++ = "KQkq"[i];
+    else *o++ = (char)((i >> 1 ? 'a' : 'A') + File(p->castle_rook[i]));
+  }
   *o++ = ' ';
   if (p->ep_sq < 64) { *o++ = tbl[p->ep_sq][0]; *o++ = tbl[p->ep_sq][1]; }
   else *o++ = '-';
@@ -234,5 +298,15 @@ int CheckPosition(const POSITION *p, const char **what) {
     return 0;
   }
   if (p->stm > 1 || p->castle > 15) { *what = "side or castling field out of range"; return 0; }
+  // Under Chess960 every right keeps its king on the first rank and its
+  // rook on its square (standard positions may carry rights set by hand).
+  for (int i = 0; p->chess960 && i < 4; i++) {
+    int c = i >> 1, k = KingSq(p, c), r = p->castle_rook[i];
+    if (!(p->castle >> i & 1)) continue;
+    if (p->board[r] != c * 8 + ROOK || Rank(k) != Rank(r) || (File(r) > File(k)) != !(i & 1)) {
+      *what = "a castling right without its king or rook";
+      return 0;
+    }
+  }
   return 1;
 }

@@ -262,7 +262,8 @@ static void TuneLine(const CONSOLE_LINE &c) {
 
 static void BookCommand(const CONSOLE_LINE &) {
   StopSearchAndReport();
-  GetCandidates(GamePosition(), 1);
+  if (game_from_start) GetCandidates(GamePosition(), 1);
+  else ShowMessage("no book: the game did not begin at the initial position");
   ShowMessage("");
 }
 

@@ -32,6 +32,7 @@ struct PROGRAM_BLOCK {
   uint8_t search_mode;
   uint8_t search_request;
   uint8_t own_book;
+  uint8_t chess960;        // UCI_Chess960: castling sent and read as the king taking its rook
   int16_t book_random;
   uint8_t hash_use;
   int16_t ponder;

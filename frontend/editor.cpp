@@ -36,6 +36,8 @@ void EditBoard() {
   memcpy(plain.board, game->board, sizeof plain.board);
   plain.stm = game->stm;
   plain.castle = game->castle;
+  plain.chess960 = game->chess960;
+  memcpy(plain.castle_rook, game->castle_rook, sizeof plain.castle_rook);
   plain.ep_sq = game->ep_sq;
 
   ShowMessage("\n\n");
@@ -47,17 +49,23 @@ void EditBoard() {
   for (const char *line; (line = NextInputLine()) && line[0] != '.';) {
     while (IsBlank(*line)) line++;
     if (line[0] == '#') {
-      memset(plain.board, 0, sizeof plain.board);
-      plain.castle = 15;
-      plain.ep_sq = NO_SQ;
+      ClearBoard(&plain);
     } else if (line[0] == 'w' || line[0] == 'b') {
       plain.stm = line[0] == 'b';
       PlacePieces(&plain, plain.stm, line + strcspn(line, " \t"));
     }
   }
 
-  // The FEN reader drops castling rights and an en-passant square the new
-  // board does not support, and refuses a board no game can reach.
+  // In standard chess a right needs its king and rook on their squares
+  // (the FEN reader would give KQkq to any king on its first rank and the
+  // outermost rook beside it). The FEN reader drops the other rights and an
+  // en-passant square the new board does not support, and refuses a board
+  // no game can reach.
+  for (int i = 0; i < 4 && !plain.chess960; i++) {
+    int c = i >> 1;
+    if (plain.board[init_king_sq[c]] != c * 8 + KING || plain.board[plain.castle_rook[i]] != c * 8 + ROOK)
+      plain.castle &= (uint8_t)~(1 << i);
+  }
   char fen[100];
   MakeEPD(&plain, fen);
   SetGamePosition(fen);

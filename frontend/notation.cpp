@@ -82,8 +82,8 @@ void GenMoveStrings(POSITION *p, MOVE m, char *coord, char *san, char *file_form
     strcat(coord, suffix);
     strcat(san, suffix);
     strcat(file_form, suffix);
-  } else if (type == KING && (to == from + 2 || to == from - 2)) {
-    bool right = to == from + 2;
+  } else if (type == KING && IsCastling(p, p->stm, from, to)) {
+    bool right = to > from;
     strcpy(san, right ? "o-o" : "o-o-o");
     strcpy(file_form, right ? "O-O" : "O-O-O");
     strcpy(rank_form, right ? "0-0" : "0-0-0");

@@ -226,7 +226,10 @@ void SaveGame() {
   MakeEPD(p, fen);
   int clock, number;
   SetupCounters(p, &clock, &number);
-  if (strcmp(fen, fen_opn) || clock != 0 || number != 1)
+  // Chess960 games say so, and always give their start (whose castling
+  // field names the rooks' files where KQkq would not tell them).
+  if (p->chess960) fprintf(f, "[Variant \"Chess960\"]\n");
+  if (strcmp(fen, fen_opn) || p->chess960 || clock != 0 || number != 1)
     fprintf(f, "[SetUp \"1\"]\n[FEN \"%s %d %d\"]\n", fen, clock, number);
   fprintf(f, "\n");
   for (int i = 0; i < n; i++) {

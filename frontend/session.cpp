@@ -91,10 +91,14 @@ void SetupCounters(const POSITION *p, int *clock, int *number) {
   *number = same ? setup_number : 1;
 }
 
+int game_from_start = 1;
+
 int SetGamePosition(const char *text) {
-  if (SetPosition(GamePosition(), text)) {
+  POSITION *p = GamePosition();
+  if (SetPosition(p, text, PBlock.chess960)) {
     ReadCounters(text);
-    MakeEPD(GamePosition(), setup_epd);
+    MakeEPD(p, setup_epd);
+    game_from_start = !strcmp(setup_epd, fen_opn);
     return 1;
   }
   if (PBlock.protocol == PROTOCOL_UCI) ShowMessageF("info string position refused: %s", SetupError());
@@ -119,8 +123,9 @@ void StartSearch() {
   PBlock.hold_report = PBlock.protocol == PROTOCOL_UCI && PBlock.infinite_request;
   PBlock.infinite_request = 0;
   POSITION *game = GamePosition();
-  // Early in a game the book may answer without a search.
-  if (game->undo_count <= 35 && PBlock.own_book) {
+  // Early in a game from the initial position the book may answer
+  // without a search (a Chess960 start or a set-up position has no book).
+  if (game->undo_count <= 35 && PBlock.own_book && game_from_start) {
     GetCandidates(game, 0);
     if (PBlock.pv[1]) {
       ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");

@@ -6,6 +6,9 @@
 // Sets the game position up from text; a refusal is reported in the
 // current language and leaves the position as it was.
 int SetGamePosition(const char *text);
+// Whether the game began at the initial position: only such games use the
+// book.
+extern int game_from_start;
 // The half-move clock and move number that the text of the last set-up
 // named, for the FEN tag of a saved game: 0 and 1 when it named none or p
 // is not the position it set up.

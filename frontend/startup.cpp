@@ -33,6 +33,7 @@ static void SetDefaults() {
   PBlock.infinite_request = 0;
   PBlock.hold_report = 0;
   PBlock.own_book = 0;
+  PBlock.chess960 = 0;
   PBlock.book_random = 20;
   PBlock.hash_use = 1;
   PBlock.ponder = 1;

@@ -111,6 +111,10 @@ static void SetOwnBook(const UCI_OPTION &, const char *value) {
   ShowMessageF("info string OwnBook set to %d", PBlock.own_book);
 }
 
+// Positions set up from now on castle by the Chess960 rules, and castling
+// moves are written and read as the king taking its own rook (e1h1).
+static void SetChess960(const UCI_OPTION &, const char *value) { PBlock.chess960 = !strcmp(value, "true"); }
+
 // Any value containing "true" turns the log on (so "untrue" does too).
 static void SetLog(const UCI_OPTION &, const char *value) {
   PBlock.logging = strstr(value, "true") != nullptr;
@@ -135,6 +139,7 @@ static const UCI_OPTION UciOptions[] = {
     {"OwnBook", OPTION_CHECK, 0, 0, 1, SetOwnBook},
     {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
     {"ParamFile", OPTION_STRING, 0, 0, 0, SetParamFile},
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, SetChess960},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -211,6 +216,24 @@ static MOVE ParseCoordinate(const char *word, int length) {
   return m;
 }
 
+// A castling move written the other way: as the king's step to its
+// destination (e1g1) where the position castles by the Chess960 rules, or
+// as the king taking its rook (e1h1) where it does not. 0 when m is no
+// such move.
+static MOVE CastlingWrittenOtherwise(POSITION *p, MOVE m) {
+  int from = MoveFrom(m), to = MoveTo(m), c = p->stm;
+  if (from != KingSq(p, c) || (m & PROMO_MASK)) return 0;
+  GenerateAll(p);
+  for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++) {
+    int target = MoveTo(e->move);
+    if (!e->move || MoveFrom(e->move) != from || !IsCastling(p, c, from, target)) continue;
+    bool king_side = target > from;
+    int other = p->chess960 ? CastleKingTarget(c, king_side) : p->castle_rook[CastleIndex(c, king_side)];
+    if (other == to && MoveIsLegal(p, c, e->move)) return e->move;
+  }
+  return 0;
+}
+
 // The moves of a "position" line are played one by one; a word that is not
 // a legal move in its position ends the list, with one line saying so.
 static void PlayMoveList(const char *text) {
@@ -221,6 +244,10 @@ static void PlayMoveList(const char *text) {
     if (!*s) break;
     int length = (int)strcspn(s, " \t");
     MOVE m = ParseCoordinate(s, length);
+    if (m && !IsLegalMoveOf(p, m)) {
+      MOVE castling = CastlingWrittenOtherwise(p, m);
+      if (castling) m = castling;
+    }
     if (!m || !IsLegalMoveOf(p, m)) {
       ShowMessageF("info string move %.*s refused: %s", length > 16 ? 16 : length, s,
                    m ? "not legal in this position" : "not a move in coordinate notation");

@@ -7,6 +7,35 @@ int SqAtakd(const POSITION *p, int sq, int colour) { return SqAtakdInline(p, sq,
 
 int MoveIsLegal(POSITION *p, int side, MOVE m) { return MoveIsLegalInline(p, side, m); }
 
+// Its attack tests go through the out-of-line SqAtakd: more inlined copies
+// would make the compiler stop inlining the copies of the hot paths.
+int KingMoveIsLegal960(POSITION *p, int side, int from, int to) {
+  int opp = side ^ 1;
+  if (p->board[to] != side * 8 + ROOK) {
+    if (to == from + 2 || to == from - 2) return 0;
+    // A plain king move: its destination, with the king gone from its
+    // square and a piece taken there lifted off, is not attacked.
+    int victim = PieceType(p->board[to]);
+    BITBOARD flip = Bit(from) | Bit(to);
+    p->bb[side][0] ^= flip;
+    if (victim) p->bb[opp][victim] ^= Bit(to), p->bb[opp][0] ^= Bit(to);
+    int legal = !SqAtakd(p, to, opp);
+    if (victim) p->bb[opp][victim] ^= Bit(to), p->bb[opp][0] ^= Bit(to);
+    p->bb[side][0] ^= flip;
+    return legal;
+  }
+  bool king_side = to > from;
+  int i = CastleIndex(side, king_side);
+  if (!(p->castle >> i & 1) || p->castle_rook[i] != to || !CastlingWayClear(p, i, from)) return 0;
+  int king_to = CastleKingTarget(side, king_side);
+  BITBOARD way = BB_Between[from][king_to] | Bit(from) | Bit(king_to);
+  int legal = 1;
+  p->bb[side][0] ^= Bit(to);
+  while (way && legal) legal = !SqAtakd(p, PopLSB(&way), opp);
+  p->bb[side][0] ^= Bit(to);
+  return legal;
+}
+
 // 1 for a direct check, 2 for a discovered one, judged before the move.
 // Checks by the castling rook and discoveries through an en-passant
 // capture are not seen.

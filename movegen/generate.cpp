@@ -90,6 +90,21 @@ static inline MOVE_ENTRY *AddTargets(const POSITION *p, int from, BITBOARD targe
   return list;
 }
 
+// Chess960 castling, king side first: the right present, and every square
+// the king and the rook cross or land on empty but for the two of them.
+// The king's squares are the legality test's.
+static MOVE_ENTRY *GenerateCastling960(const POSITION *p, int colour, int k, MOVE_ENTRY *list) {
+  for (int side = 0; side < 2; side++) {
+    int i = CastleIndex(colour, side == 0);
+    if (!(p->castle >> i & 1) || !CastlingWayClear(p, i, k)) continue;
+    list->move = (MOVE)((k << 8) | p->castle_rook[i]);
+    list->piece = p->board[k];
+    list->victim = 0;
+    list++;
+  }
+  return list;
+}
+
 MOVE_ENTRY *GenerateNonCaptures(const POSITION *p, int colour, MOVE_ENTRY *list) {
   BITBOARD occupied = Occupied(p), empty = ~occupied;
   int dir = pawn_dir[colour];
@@ -113,7 +128,9 @@ MOVE_ENTRY *GenerateNonCaptures(const POSITION *p, int colour, MOVE_ENTRY *list)
 
   // Castling from the home square with the right present and the squares
   // between empty; check and attacked squares are the legality test's.
-  if (k == init_king_sq[colour]) {
+  if (p->chess960) {
+    if (p->castle & (colour ? 12 : 3)) list = GenerateCastling960(p, colour, k, list);
+  } else if (k == init_king_sq[colour]) {
     int short_right = colour ? 4 : 1, long_right = colour ? 8 : 2;
     if ((p->castle & short_right) && !p->board[k + 1] && !p->board[k + 2]) list = AddMove(p, k, k + 2, list);
     if ((p->castle & long_right) && !p->board[k - 1] && !p->board[k - 2] && !p->board[k - 3])

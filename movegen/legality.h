@@ -24,6 +24,15 @@ static inline int SqAtakdInline(const POSITION *p, int sq, int colour) {
   return 0;
 }
 
+// A king move of side in a Chess960 position: castling (the king onto its
+// own rook) needs the right and the empty squares as the generator wants
+// them (so that a move from the table is tested whole) and no square of
+// the king's way attacked, its destination seen with the rook lifted off
+// (a rook on b1 may hide an attack from a1 on c1); a two-square step is no
+// move there; any other king move is tested as below. Out of line, so that
+// standard chess keeps its inlined test as it was.
+int KingMoveIsLegal960(POSITION *p, int side, int from, int to);
+
 // Legality of a pseudo-legal move of side without making it: castling
 // needs its three squares free of attack; any other move is legal when,
 // with the occupancy updated and a captured piece lifted off, the king's
@@ -31,8 +40,10 @@ static inline int SqAtakdInline(const POSITION *p, int sq, int colour) {
 static inline int MoveIsLegalInline(POSITION *p, int side, MOVE m) {
   if (!m) return 0;
   int from = MoveFrom(m), to = MoveTo(m), opp = side ^ 1, k = KingSq(p, side);
-  if (from == k && (to == from + 2 || to == from - 2))
+  if (from == k && (to == from + 2 || to == from - 2 || p->chess960)) {
+    if (p->chess960) return KingMoveIsLegal960(p, side, from, to);
     return !SqAtakdInline(p, k, opp) && !SqAtakdInline(p, (from + to) / 2, opp) && !SqAtakdInline(p, to, opp);
+  }
   int target = (from == k) ? to : k;
   BITBOARD flip = Bit(from) | Bit(to);
   p->bb[side][0] ^= flip;

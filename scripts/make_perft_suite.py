@@ -443,6 +443,35 @@ def count_depths(sf, fen, cap, published):
     return counts
 
 
+def collector(sf, refused):
+    """(entries, add): add(name, fen, extra) appends (name, fen, extra) to
+    entries unless the position (its first four fields) is there already;
+    a position refused (refused(fen, sf) gives the reason) ends the script."""
+    entries, seen = [], set()
+
+    def add(name, fen, extra):
+        key = " ".join(fen.split()[:4])
+        if key in seen:
+            return
+        why = refused(fen, sf)
+        if why:
+            sys.exit("%s: %s: %s" % (name, fen, why))
+        seen.add(key)
+        entries.append((name, fen, extra))
+    return entries, add
+
+
+def check_moves(sf, name, fen, has, lacks):
+    """Ends the script unless stockfish lists every move of has and none of
+    lacks as legal in fen."""
+    legal = set(sf.legal_moves(fen))
+    missing = [m for m in has if m not in legal]
+    extra = [m for m in lacks if m in legal]
+    if missing or extra:
+        sys.exit("%s: %s: legal moves %s, must have %s, must lack %s"
+                 % (name, fen, sorted(legal), missing, extra))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--stockfish", help="stockfish program (default: from PATH or /usr/games)")
@@ -460,30 +489,14 @@ def main():
     rng = random.Random(SEED)
     started = time.time()
 
-    entries = []     # (name, fen, published counts)
-    seen = set()
-
-    def add(name, fen, published):
-        key = " ".join(fen.split()[:4])
-        if key in seen:
-            return
-        why = refusal(fen, sf)
-        if why:
-            sys.exit("%s: %s: %s" % (name, fen, why))
-        seen.add(key)
-        entries.append((name, fen, published))
+    entries, add = collector(sf, refusal)     # (name, fen, published counts)
 
     for name, fen, counts in STANDARD:
         add("standard." + name, fen, {d + 1: n for d, n in enumerate(counts)})
     for name, fen, counts in published_positions():
         add(name, fen, counts)
     for name, fen, has, lacks in hand_positions():
-        legal = set(sf.legal_moves(fen))
-        missing = [m for m in has if m not in legal]
-        extra = [m for m in lacks if m in legal]
-        if missing or extra:
-            sys.exit("%s: %s: legal moves %s, must have %s, must lack %s"
-                     % (name, fen, sorted(legal), missing, extra))
+        check_moves(sf, name, fen, has, lacks)
         add(name, fen, {})
     for name, fen in random_positions(sf, rng, RANDOM_GAMES):
         add(name, fen, {})

@@ -145,7 +145,9 @@ MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check) {
         MOVE_ENTRY *e = rec->list;
         e->move = rec->hash_move;
         e->piece = p->board[MoveFrom(e->move)];
-        e->victim = p->board[MoveTo(e->move)];
+        // Chess960 castling takes nothing though its rook stands there.
+        int code = p->board[MoveTo(e->move)];
+        e->victim = (uint8_t)(PieceColour(code) == p->stm ? 0 : code);
         e->score = 255;
         e[1].move = END_OF_LIST;
         SetNextLists(rec, e + 1);

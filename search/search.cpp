@@ -228,7 +228,7 @@ static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int b
       if (late_pruning && !(e->flags & FLAG_FORCING) && p->mtl_npv[0] > 0 && p->mtl_npv[1] > 0) {
         if (rec->eval <= rec->alpha - ps.LMP_margin[depth]) continue;
         if (n > ps.LMP_count[depth]) {
-          bool castles = mover == KING && (to == from + 2 || to == from - 2);
+          bool castles = mover == KING && IsCastling(p, side, from, to);
           if (!castles && !AdvancingPawn(p, side, e)) {
             if (!((e->score > 31 || MoveIsThreat(p, e)) && MoveIsSafe(p, m))) continue;
           }

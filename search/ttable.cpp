@@ -131,8 +131,12 @@ void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
     }
     MOVE m = HashMove(result->data);
     if (!m) return;
+    // A move must start on a piece of the side to move and not end on
+    // one, but for Chess960 castling (the king onto its own rook).
     BITBOARD own = p->bb[p->stm][0];
-    if (!(own & Bit(MoveFrom(m))) || (own & Bit(MoveTo(m)))) SetHashDepth(result, -97);
+    if (!(own & Bit(MoveFrom(m))) ||
+        ((own & Bit(MoveTo(m))) && !(p->chess960 && MoveFrom(m) == KingSq(p, p->stm))))
+      SetHashDepth(result, -97);
     return;
   }
 }

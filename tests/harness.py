@@ -249,9 +249,12 @@ def position_line(where):
 
 class Stockfish:
     """Legal moves, perft counts and positions as stockfish sees them.
-    Positions are given as FEN or as a "position" command."""
+    Positions are given as FEN or as a "position" command. With chess960
+    set, stockfish plays by the Chess960 rules (UCI_Chess960): castling
+    moves are the king taking its own rook (e1h1), and its FENs name the
+    castling rooks by their files."""
 
-    def __init__(self, path=None):
+    def __init__(self, path=None, chess960=False):
         path = find_stockfish(path)
         if not path:
             raise RuntimeError("stockfish is not installed")
@@ -259,6 +262,8 @@ class Stockfish:
         self.engine.tell("uci")
         names = [l[8:] for l in self.engine.until("uciok") if l.startswith("id name ")]
         self.version = names[0] if names else "stockfish"
+        if chess960:
+            self.engine.tell("setoption name UCI_Chess960 value true")
 
     def identify(self):
         return self.version
@@ -305,6 +310,39 @@ class Stockfish:
 
     def close(self):
         self.engine.quit()
+
+
+# The knights' places among the five squares the bishops and the queen
+# leave, in the order of the usual numbering of Chess960 start positions.
+_KNIGHTS = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
+
+
+def chess960_row(n):
+    """White's first rank in Chess960 start position n (0..959; 518 is the
+    standard one): bishops, queen and knights by the digits of n, then
+    rook, king and rook on the three squares left."""
+    row = [None] * 8
+    n, light = divmod(n, 4)
+    row[2 * light + 1] = "B"
+    n, dark = divmod(n, 4)
+    row[2 * dark] = "B"
+    n, queen = divmod(n, 6)
+    row[[i for i in range(8) if row[i] is None][queen]] = "Q"
+    empty = [i for i in range(8) if row[i] is None]
+    for k in _KNIGHTS[n]:
+        row[empty[k]] = "N"
+    for i, piece in zip([i for i in range(8) if row[i] is None], "RKR"):
+        row[i] = piece
+    return "".join(row)
+
+
+def chess960_fen(n, shredder=False):
+    """The FEN of Chess960 start position n, its castling field KQkq or, with
+    shredder, the rooks' files (HAha)."""
+    row = chess960_row(n)
+    rooks = ["abcdefgh"[i] for i, p in enumerate(row) if p == "R"]
+    rights = (rooks[1].upper() + rooks[0].upper() + rooks[1] + rooks[0]) if shredder else "KQkq"
+    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1" % (row.lower(), row, rights)
 
 
 def board_of(fen):

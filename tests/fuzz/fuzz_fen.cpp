@@ -28,5 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzCheck(GetFullHash(p) == GetFullHash(&first) && p->pawn_hash == first.pawn_hash &&
                 !memcmp(p->board, first.board, sizeof p->board) && p->fifty == first.fifty,
             "the written FEN reads back to other keys", text + " -> " + fen);
+  // Castling: the same rights, rooks and rules (standard or Chess960).
+  FuzzCheck(p->castle == first.castle && p->chess960 == first.chess960 &&
+                !memcmp(p->castle_rook, first.castle_rook, sizeof p->castle_rook) &&
+                !memcmp(p->castle_mask, first.castle_mask, sizeof p->castle_mask),
+            "the written FEN reads back to other castling", text + " -> " + fen);
   return 0;
 }

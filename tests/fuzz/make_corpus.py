@@ -53,6 +53,7 @@ def main():
     out = sys.argv[1]
     engine = sys.argv[2] if len(sys.argv) > 2 else None
     fens = data_lines("fens.txt", 40) + [l.split(";")[0] for l in data_lines("perft.epd", 10)]
+    fens += [l.split(" ;")[0] for l in data_lines("perft960.epd", 2000) if " ;id hand." in l or " ;id game.1 " in l]
     wac = data_lines("wac.epd", 12)
     write(out, "fen", fens + ["8/8/8/8/8/8/8/K6k w - -", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"])
 
@@ -71,6 +72,7 @@ def main():
         "setoption name Clear Hash\nsetoption name Ponder value false\nsetoption name OwnBook value true",
         "setoption name Communication Overhead value 100\ngo movestogo 5 wtime 2000 btime 2000",
         "position fen 4k3/1P6/8/8/8/8/8/4K3 w - - moves b7b8q e8d7",
+        "setoption name UCI_Chess960 value true\nposition fen 4k3/8/8/8/8/8/8/RK5R w HA - 0 1 moves b1a1 e8d8\ngo depth 2",
         "quit",
     ]
     write(out, "uci", uci)

@@ -16,6 +16,12 @@ discards the answer, after checking it) when it does not. Games cycle
 through the chosen Ponder and Threads settings and alternate colours over
 a list of short openings.
 
+With --chess960 every game starts from a Chess960 start position (a
+spread of the 960, each played with both colours), UCI_Chess960 is set
+for the engine, the opponent and the referee, and castling moves are the
+king taking its own rook; the castlings played by each side, king side
+and queen side, are counted in the summary.
+
 The exit status is 0 when no illegal move, time loss or crash happened,
 1 otherwise, 2 when the games could not be set up.
 
@@ -32,6 +38,7 @@ usage: play_games.py --engine PATH [--games N] [--time SECONDS]
                      [--max-plies N] [--moves-file FILE] [--quiet]
                      [--option NAME=VALUE ...] [--opponent CMD]
                      [--opponent-option NAME=VALUE ...]
+                     [--chess960]
 """
 import argparse
 import itertools
@@ -45,7 +52,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import referee as rules  # noqa: E402
-from harness import Engine, NoLine  # noqa: E402  (referee put tests/ on the path)
+from harness import Engine, NoLine, board_of, chess960_fen  # noqa: E402  (referee put tests/ on the path)
 
 OPENINGS = [
     "",
@@ -88,6 +95,8 @@ class Tally:
         self.illegal = self.time_losses = self.crashes = 0
         self.notes = []          # other faults worth showing, not counted as failures
         self.ponder_hits = self.ponder_misses = 0
+        # Castlings played: {("engine" or "opponent", "king" or "queen"): count}.
+        self.castlings = {}
         self.min_clock = None
 
     def failed(self):
@@ -97,7 +106,7 @@ class Tally:
 class Game:
     """One game: engine against stockfish, clocks kept here."""
 
-    def __init__(self, args, ref, number, engine_white, ponder, threads, opening):
+    def __init__(self, args, ref, number, engine_white, ponder, threads, opening, fen=None):
         self.args = args
         self.ref = ref
         self.number = number
@@ -105,6 +114,7 @@ class Game:
         self.ponder = ponder
         self.threads = threads
         self.moves = opening.split()
+        self.fen = fen           # the start position, None for the standard one
         self.clock = {"w": args.time, "b": args.time}
         self.positions = {}
         self.result = None       # "1-0", "0-1", "1/2-1/2"
@@ -113,6 +123,22 @@ class Game:
         self.min_clock = args.time
         self.pondering = None    # the move the engine ponders on
         self.ponder_moves = None # the moves of the position it ponders
+
+    def command(self, moves):
+        """The "position" line of the game after moves."""
+        return rules.position_command(moves, self.fen)
+
+    def count_castling(self, who, move, tally):
+        """Counts move when it castles: the king onto its own rook under
+        Chess960, the king's two-square step otherwise."""
+        fen = self.ref.fen(self.command(self.moves))[0]
+        board = board_of(fen)
+        king, rook = ("K", "R") if fen.split()[1] == "w" else ("k", "r")
+        if board.get(move[:2]) != king:
+            return
+        if board.get(move[2:4]) == rook or abs(ord(move[2]) - ord(move[0])) == 2:
+            wing = "king" if move[2] > move[0] else "queen"
+            tally.castlings[(who, wing)] = tally.castlings.get((who, wing), 0) + 1
 
     # ------------------------------------------------------------ engine
     def start_engine(self):
@@ -124,6 +150,8 @@ class Game:
         self.eng.tell("setoption name Ponder value %s" % ("true" if self.ponder else "false"))
         for name, value in self.args.option:
             self.eng.tell("setoption name %s value %s" % (name, value))
+        if self.args.chess960:
+            self.eng.tell("setoption name UCI_Chess960 value true")
         self.eng.tell("ucinewgame")
         self.eng.tell("isready")
         return bool(until(self.eng, "readyok", 30))
@@ -173,7 +201,7 @@ class Game:
             started = time.monotonic()
             self.pondering = None
         else:
-            self.eng.tell(rules.position_command(self.moves))
+            self.eng.tell(self.command(self.moves))
             self.eng.tell(self.go_line())
             started = time.monotonic()
         line = self.await_bestmove(side, started)
@@ -181,20 +209,21 @@ class Game:
             return False
         words = line.split()
         move = words[1] if len(words) > 1 else ""
-        position = rules.position_command(self.moves)
+        position = self.command(self.moves)
         if move not in self.ref.legal_moves(position):
             self.lose("illegal", "%r after %s" % (line, position))
             return False
+        self.count_castling("engine", move, tally)
         self.moves.append(move)
         expected = words[3] if len(words) == 4 and words[2] == "ponder" else None
         if expected:
-            after = rules.position_command(self.moves)
+            after = self.command(self.moves)
             if expected not in self.ref.legal_moves(after):
                 self.lose("illegal", "ponder move of %r after %s" % (line, position))
                 return False
-            if self.ponder and self.ref.legal_moves(rules.position_command(self.moves + [expected])):
+            if self.ponder and self.ref.legal_moves(self.command(self.moves + [expected])):
                 self.ponder_moves = self.moves + [expected]
-                self.eng.tell(rules.position_command(self.ponder_moves))
+                self.eng.tell(self.command(self.ponder_moves))
                 self.eng.tell(self.go_line(ponder=True))
                 self.pondering = expected
         return True
@@ -202,7 +231,7 @@ class Game:
     def stop_pondering(self, tally):
         """Ends a ponder search that missed; its answer must still be a
         legal move of the position it searched."""
-        position = rules.position_command(self.ponder_moves)
+        position = self.command(self.ponder_moves)
         self.pondering = None
         self.eng.tell("stop")
         try:
@@ -220,8 +249,8 @@ class Game:
         return True
 
     # ------------------------------------------------------------ opponent
-    def opponent_move(self, sf, side):
-        sf.tell(rules.position_command(self.moves))
+    def opponent_move(self, sf, side, tally):
+        sf.tell(self.command(self.moves))
         started = time.monotonic()
         if self.args.opponent:
             # An outside opponent plays on its clock and loses when it runs out.
@@ -238,7 +267,9 @@ class Game:
                 self.reason = "the opponent lost on time"
                 return False
             self.clock[side] += self.args.inc
-            self.moves.append(got[-1].split()[1])
+            move = got[-1].split()[1]
+            self.count_castling("opponent", move, tally)
+            self.moves.append(move)
             return True
         sf.tell("go nodes %d" % self.args.sf_nodes)
         got = until(sf, "bestmove", 60)
@@ -246,12 +277,14 @@ class Game:
             raise RuntimeError("stockfish (opponent) stopped answering")
         self.clock[side] += self.args.inc - (time.monotonic() - started)
         self.clock[side] = max(self.clock[side], 0.05)   # the opponent is never flagged
-        self.moves.append(got[-1].split()[1])
+        move = got[-1].split()[1]
+        self.count_castling("opponent", move, tally)
+        self.moves.append(move)
         return True
 
     # ------------------------------------------------------------ rules
     def game_over(self):
-        position = rules.position_command(self.moves)
+        position = self.command(self.moves)
         legal = self.ref.legal_moves(position)
         fen, check = self.ref.fen(position)
         fields = fen.split()
@@ -286,7 +319,7 @@ class Game:
             return
         # Positions of the opening count towards repetitions too.
         for i in range(len(self.moves)):
-            key = rules.normal_epd(self.ref.fen(rules.position_command(self.moves[:i]))[0])
+            key = rules.normal_epd(self.ref.fen(self.command(self.moves[:i]))[0])
             self.positions[key] = self.positions.get(key, 0) + 1
         sf.tell("ucinewgame")
         engine_side = "w" if self.engine_white else "b"
@@ -296,7 +329,7 @@ class Game:
                 if not self.engine_move(side, tally):
                     break
             else:
-                if not self.opponent_move(sf, side):
+                if not self.opponent_move(sf, side, tally):
                     break
                 if self.pondering and self.moves[-1] != self.pondering:
                     tally.ponder_misses += 1
@@ -335,6 +368,7 @@ def main(argv=None):
     p.add_argument("--opponent", help="an outside UCI opponent's command line in place of stockfish")
     p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
                    help="a UCI option of the opponent")
+    p.add_argument("--chess960", action="store_true", help="Chess960 games from a spread of start positions")
     args = p.parse_args(argv)
     split = lambda items: [tuple(item.split("=", 1)) for item in items]
     args.option, args.opponent_option = split(args.option), split(args.opponent_option)
@@ -350,7 +384,7 @@ def main(argv=None):
     threads = {"1": [1], "2": [2], "both": [1, 2]}[args.threads]
     settings = list(itertools.product(ponders, threads))
 
-    ref = rules.Referee(path)
+    ref = rules.Referee(path, chess960=args.chess960)
     for opening in OPENINGS:
         played = []
         for move in opening.split():
@@ -365,6 +399,8 @@ def main(argv=None):
     sf.tell("setoption name Threads value 1")
     for name, value in args.opponent_option:
         sf.tell("setoption name %s value %s" % (name, value))
+    if args.chess960:
+        sf.tell("setoption name UCI_Chess960 value true")
     sf.tell("isready")
     until(sf, "readyok", 30)
 
@@ -384,7 +420,13 @@ def main(argv=None):
             ponder, count = settings[k]
             white = (k + rounds) % 2 == 0
             opening = OPENINGS[(rounds // 2) % len(OPENINGS)]
-            game = Game(args, ref, number, white, ponder, count, opening)
+            fen = None
+            if args.chess960:
+                # Start positions spread over the 960, the castling field
+                # written either way.
+                chosen = (((number - 1) // 2) * 389 + 77) % 960
+                fen, opening = chess960_fen(chosen, shredder=chosen % 2 == 1), ""
+            game = Game(args, ref, number, white, ponder, count, opening, fen)
             game.play(sf, tally)
             points = engine_points(game)
             if points == 1:
@@ -400,7 +442,7 @@ def main(argv=None):
             elif game.fault == "crash":
                 tally.crashes += 1
             tally.min_clock = game.min_clock if tally.min_clock is None else min(tally.min_clock, game.min_clock)
-            line = rules.position_command(game.moves)
+            line = game.command(game.moves)
             if args.moves_file:
                 with open(args.moves_file, "a") as f:
                     f.write("%s ; game %d %s %s\n" % (line, number, game.result, game.reason))
@@ -420,6 +462,8 @@ def main(argv=None):
     print("illegal moves: %d, time losses: %d, crashes: %d, least clock left: %.2f s"
           % (tally.illegal, tally.time_losses, tally.crashes, tally.min_clock or 0.0))
     print("ponder searches: %d ended by ponderhit, %d by stop" % (tally.ponder_hits, tally.ponder_misses))
+    print("castlings: engine %d king side, %d queen side; opponent %d king side, %d queen side"
+          % tuple(tally.castlings.get((who, wing), 0) for who in ("engine", "opponent") for wing in ("king", "queen")))
     for note in tally.notes:
         print("note: " + note)
     return 1 if tally.failed() else 0

@@ -70,6 +70,7 @@ UCI_ID = [
     "option name OwnBook type check default false",
     "option name Log type check default false",
     "option name ParamFile type string default <empty>",
+    "option name UCI_Chess960 type check default false",
 ]
 
 

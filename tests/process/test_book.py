@@ -280,6 +280,33 @@ class PlayTest(engines.ProgramTest):
                         self.assertTrue(line and line.startswith("bestmove "), line)
                         self.assertIsNone(e.line_within(0.3))
 
+    def test_no_book_off_the_initial_position(self):
+        # The position after 1.e4 has book moves when the game began at the
+        # initial position (also given as its FEN), none when it was set up
+        # (as a FEN, or as a Chess960 start); the console's "book" says why
+        # it lists nothing.
+        after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"
+        book = reference(TWIC)
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                cwd = self.workdir()
+                write(os.path.join(cwd, "vorn.opn"), book)
+                with self.uci(program, cwd) as e:
+                    for line in ("position startpos moves e2e4",
+                                 "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4"):
+                        e.send(line + "\ngo depth 2\n")
+                        self.assertEqual(e.until("bestmove")[0], "info string book move", line)
+                    for line in ("position fen " + after_e4,
+                                 "position fen bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1"):
+                        e.send("setoption name UCI_Chess960 value %s\n" % ("true" if "GEge" in line else "false"))
+                        e.send(line + "\ngo depth 2\n")
+                        got = e.until("bestmove")
+                        self.assertNotIn("info string book move", got, line)
+                        self.assertTrue(any(l.startswith("info depth 2") for l in got), got)
+                out = console(program, ["fen " + after_e4, "book"], cwd)
+                self.assertIn("no book: the game did not begin at the initial position", out)
+                self.assertFalse([l for l in out if CANDIDATE.match(l)], out)
+
     def test_no_book_from_the_36th_ply(self):
         # A book of three positions of one game: after its 35th, 36th and
         # 37th moves, each won by the side that moved into it.

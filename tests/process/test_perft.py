@@ -1,6 +1,7 @@
-"""Perft: the leaf counts of every position of tests/data/perft.epd, from
-each built program, and agreement with stockfish on fresh random positions
-where stockfish is installed.
+"""Perft: the leaf counts of every position of tests/data/perft.epd and of
+the Chess960 suite tests/data/perft960.epd, from each built program, and
+agreement with stockfish on fresh random positions where stockfish is
+installed.
 
 The suite's counts come from stockfish and the published perft tables
 (scripts/make_perft_suite.py), so no oracle is needed here. Each program
@@ -23,6 +24,7 @@ sys.path.insert(0, HERE)
 import engines  # noqa: E402
 
 SUITE = os.path.join(engines.ROOT, "tests", "data", "perft.epd")
+SUITE960 = os.path.join(engines.ROOT, "tests", "data", "perft960.epd")
 
 # Largest leaf count of one checked perft: (suite positions, the standard
 # positions of the published tables), for native and emulated programs.
@@ -175,6 +177,42 @@ class PerftSuite(unittest.TestCase):
         if program not in engines.programs():
             self.skipTest("%s not built in %s" % (program, engines.BUILD))
         check_counts(self, program, self.positions, *BUDGET[emulated(program)])
+
+    def test_engine32(self):
+        self.counts_of("engine32")
+
+    def test_engine64(self):
+        self.counts_of("engine64")
+
+    def test_engine64_popcnt(self):
+        self.counts_of("engine64-popcnt")
+
+
+class Chess960Suite(unittest.TestCase):
+    """The Chess960 positions (scripts/make_perft960_suite.py), set up with
+    the console's "fen", which plays them by the Chess960 rules because of
+    where their kings and rooks stand. The emulated program counts the
+    smaller depths only."""
+
+    BUDGET = {False: (10_000_000, 10_000_000), True: (20_000, 20_000)}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.positions = load_suite(SUITE960)
+
+    def test_suite_is_whole(self):
+        self.assertGreaterEqual(len(self.positions), 1000)
+        for p in self.positions:
+            self.assertEqual(sorted(p.counts), list(range(1, len(p.counts) + 1)), p)
+        names = [p.name for p in self.positions]
+        self.assertEqual(sum(n.startswith("start.") for n in names), 960)
+        self.assertGreaterEqual(sum(n.startswith("hand.") for n in names), 20)
+        self.assertGreaterEqual(sum(n.startswith("game.") for n in names), 50)
+
+    def counts_of(self, program):
+        if program not in engines.programs():
+            self.skipTest("%s not built in %s" % (program, engines.BUILD))
+        check_counts(self, program, self.positions, *self.BUDGET[emulated(program)])
 
     def test_engine32(self):
         self.counts_of("engine32")

@@ -323,6 +323,28 @@ class Saving(RecordTest):
                 self.assertEqual(out[-4:], [START, "loading tmp.pgn, tag ", self.END, self.END])
                 self.assertEqual(self.saved(cwd), expected)
 
+    def test_chess960_games_are_saved_with_their_start(self):
+        # Long castling with the king on b1 and the rook on a1, short
+        # castling from b8 over the rook on e8; then castling with the
+        # inner of two rooks, which only its file names in the FEN.
+        starts = ["rk2r3/pppbqppp/2n2n2/3pp3/3PP3/2N2N2/PPPBQPPP/RK2R3 w EAea - 0 1",
+                  "4k3/8/8/8/8/8/8/R3K1RR w G - 0 1"]
+        ends = ["r4rk1/pppbqppp/2n2n2/3pp3/3PP3/2N2N2/PPPBQPPP/2KRR3 w - -", "3k4/8/8/8/8/8/8/R4RKR w - -"]
+        lines = ["fen " + starts[0], "O-O-O", "0-0", "save", "fen " + starts[1], "O-O", "Kd8", "save", "new",
+                 "load tmp.pgn 1", "load tmp.pgn 2"]
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                cwd = self.workdir()
+                out = self.console(program, lines, cwd=cwd)
+                self.assertEqual([l for l in out if "/" in l and l in ends], ends + ends)
+                self.assertEqual(self.saved(cwd),
+                                 '[Event "Unknown"]\n[Variant "Chess960"]\n[SetUp "1"]\n'
+                                 '[FEN "rk2r3/pppbqppp/2n2n2/3pp3/3PP3/2N2N2/PPPBQPPP/RK2R3 w KQkq - 0 1"]\n\n'
+                                 'o-o-o o-o *\n\n'
+                                 '[Event "Unknown"]\n[Variant "Chess960"]\n[SetUp "1"]\n'
+                                 '[FEN "4k3/8/8/8/8/8/8/R3K1RR w G - 0 1"]\n\n'
+                                 'o-o Kd8 *\n\n')
+
     def test_pgn_extract_reads_every_saved_game(self):
         # The initial position, an edited one with black to move, and a
         # game from the initial position again after that.

@@ -319,6 +319,66 @@ class Positions(UciTest):
 
 
 
+class Chess960(UciTest):
+    """UCI_Chess960: castling sent and read as the king taking its own rook,
+    in Chess960 positions and in standard ones; with the option off a
+    Chess960 position still reads the king's step to its destination."""
+
+    # (option, position line, the position it must reach: placement and
+    # side to move; and the line as stockfish's Chess960 rules read it when
+    # it differs).
+    POSITIONS = [
+        (True, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1h1 g8f6 d2d3 e8h8",
+         "r1bq1rk1/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQ1RK1 w - -", None),
+        (True, "position startpos moves d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1a1",
+         "r3kbnr/pppqpppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/2KR1BNR b kq -", None),
+        # The standard step is understood too.
+        (True, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1",
+         "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq -",
+         "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1h1"),
+        (True, "position fen bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1 "
+               "moves f1g1 f8g8",
+         "bqnbrrkn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRRKN w - -", None),
+        (True, "position fen 4k3/8/8/8/8/8/8/R5KR w HA - 0 1 moves g1h1 e8d8",
+         "3k4/8/8/8/8/8/8/R4RK1 w - -", None),
+        (False, "position fen 4k3/8/8/8/8/8/8/R5KR w HA - 0 1 moves g1c1",
+         "4k3/8/8/8/8/8/8/2KR3R b - -", "position fen 4k3/8/8/8/8/8/8/R5KR w HA - 0 1 moves g1a1"),
+        (False, "position fen 4k3/8/8/8/8/8/8/R5KR w HA - 0 1 moves g1a1",
+         "4k3/8/8/8/8/8/8/2KR3R b - -", None),
+    ]
+
+    def test_castling_moves_read_and_written(self):
+        ref = referee.Referee(chess960=True) if referee.find_stockfish() else None
+        if not ref:
+            self.skipTest("stockfish is not installed")
+        try:
+            for program in PROGRAMS:
+                with self.subTest(program=program):
+                    e = self.start(program, log=True)
+                    with e:
+                        for number, (on, line, reached, as_read) in enumerate(self.POSITIONS, 1):
+                            e.send("setoption name UCI_Chess960 value %s\n" % ("true" if on else "false"))
+                            e.send(line + "\ngo depth 3\n")
+                            got, move, ponder = self.bestmove(e)
+                            self.assertEqual([l for l in got if l.startswith("info string")], [], line)
+                            searched = self.searched_positions(e)
+                            self.assertEqual(len(searched), number)
+                            self.assertEqual(searched[-1].split()[:2], reached.split()[:2], line)
+                            if on:
+                                self.assertIn(move, ref.legal_moves(as_read or line), line)
+                        # Mates by long castling, the king on b1 (b8) stepping
+                        # to c1 (c8) and its rook from a1 to d1: written as
+                        # the king taking the rook, and the only mate.
+                        e.send("setoption name UCI_Chess960 value true\n")
+                        for fen, mate in (("2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", "b1a1"),
+                                          ("rk6/8/8/8/8/8/2P1P3/2RKR3 b a - 0 1", "b8a8")):
+                            e.send("position fen %s\ngo depth 3\n" % fen)
+                            self.assertEqual(self.bestmove(e)[1], mate, fen)
+                            self.assertIn(mate, ref.legal_moves(fen))
+        finally:
+            ref.close()
+
+
 class GoLimits(UciTest):
     POS = "position startpos moves e2e4 c7c5 g1f3 d7d6"      # white to move
     BLACK = "position startpos moves e2e4 c7c5 g1f3"         # black to move

@@ -48,6 +48,12 @@ TEST(MakeMove, EveryMoveKindIsTakenBackExactly) {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -",
+      // Chess960: king and rook trading squares, a king that stays, a
+      // rook that stays, rooks captured on their corners.
+      "rk2r3/pppbqppp/2n2n2/3pp3/3PP3/2N2N2/PPPBQPPP/RK2R3 w EAea -",
+      "2rk2r1/8/8/8/8/8/8/2RK1R2 b CFcg -",
+      "1r2k1r1/8/8/3b4/8/8/8/1R3KR1 b GBgb -",
+      "1r4kr/8/8/8/3B4/8/8/R5KR w HAhb -",
   };
   int kinds = 0;
   for (const char *fen : fens) {
@@ -103,6 +109,39 @@ TEST(MakeMove, StateFieldsAfterMoves) {
   EXPECT_EQ(p->fifty, 5);
   EXPECT_EQ(p->stm, BLACK);
   EXPECT_EQ(p->undo_count, 0);
+}
+
+// Chess960 castling lands king and rook on the standard squares whichever
+// they started from, costs both rights of the side, and resets the clock;
+// a rook captured on its square takes its right away.
+TEST(MakeMove, ChessNineSixtyCastling) {
+  struct { const char *fen, *move; int king, rook, castle; } cases[] = {
+      {"4k3/8/8/8/8/8/8/4NKR1 w G -", "f1g1", 6, 5, 0},               // the two trade squares
+      {"4k3/8/8/8/8/8/8/R5KR w HA -", "g1h1", 6, 5, 0},               // the king stays
+      {"4k3/8/8/8/8/8/8/R5KR w HA -", "g1a1", 2, 3, 0},               // long, from g1
+      {"4k3/8/8/8/8/8/8/1RK5 w B -", "c1b1", 2, 3, 0},                // the king stays on c1
+      {"r2k4/8/8/8/8/8/8/R2K3R w HAa -", "d1a1", 2, 3, 8},             // black keeps its right
+      {"1rk5/8/8/8/8/8/8/1RK4R b HBb -", "c8b8", 58, 59, 3},           // black long, king stays
+  };
+  for (auto &c : cases) {
+    POSITION *p = Load(c.fen);
+    ASSERT_EQ(p->chess960, 1) << c.fen;
+    int side = p->stm, pieces = CountBits(p->bb[side][0]);
+    p->fifty = 9;
+    ASSERT_TRUE(MoveIsLegal(p, side, M(c.move))) << c.fen << " " << c.move;
+    MakeMove(p, M(c.move));
+    EXPECT_EQ(p->board[c.king], side * 8 + KING) << c.fen << " " << c.move;
+    EXPECT_EQ(p->board[c.rook], side * 8 + ROOK) << c.fen << " " << c.move;
+    EXPECT_EQ(KingSq(p, side), c.king);
+    EXPECT_EQ(CountBits(p->bb[side][0]), pieces);
+    EXPECT_EQ(p->castle, c.castle) << c.fen << " " << c.move;
+    EXPECT_EQ(p->fifty, 0);
+    EXPECT_EQ(p->undo[0].captured, CAPTURED_CASTLING);
+  }
+  POSITION *p = Load("1r2k1r1/8/8/3b4/8/8/8/1R3K1R b HBgb -");
+  MakeMove(p, M("d5h1"));
+  EXPECT_EQ(p->castle, 2 | 4 | 8);
+  EXPECT_EQ(Fen(p), "1r2k1r1/8/8/8/8/8/8/1R3K1b w Qkq -");
 }
 
 TEST(MakeMove, TakenBackPiecesGoToTheEndOfTheirLists) {

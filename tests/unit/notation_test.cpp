@@ -161,6 +161,10 @@ TEST(Notation, ReadingGameFileMoves) {
   const char *free_knights = "4k3/8/8/4N3/8/8/8/2N1K3 w - -";
   const char *castles = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
   const char *after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
+  // Chess960: the king on b1 beside its rook; the king on f1 trading
+  // squares with the rook on g1.
+  const char *king_b1 = "4k3/8/8/8/8/8/8/RK5R w HA -";
+  const char *king_f1 = "4k3/8/8/8/8/8/8/4NKR1 w G -";
   struct { const char *fen, *token, *game, *typed; } cases[] = {
       {pinned, "Nd3", "c1d3", nullptr},
       {pinned, "Nd3+", "c1d3", nullptr},
@@ -187,6 +191,13 @@ TEST(Notation, ReadingGameFileMoves) {
       {castles, "O-O-O+", "e1c1", "e1c1"},
       {castles, "23.0-0-0", "e1c1", nullptr},
       {castles, "o-o", "e1g1", "e1g1"},
+      {king_b1, "O-O", "b1h1", "b1h1"},
+      {king_b1, "0-0-0", "b1a1", "b1a1"},
+      {king_b1, "b1h1", "b1h1", "b1h1"},
+      {king_b1, "Kc1", "b1c1", "b1c1"},
+      {king_f1, "O-O", "f1g1", "f1g1"},
+      {king_f1, "Kg1", nullptr, nullptr},
+      {king_f1, "O-O-O", nullptr, nullptr},
       // Results, marks alone, and moves that are not there.
       {fen_opn, "1-0", nullptr, nullptr},
       {fen_opn, "0-1", nullptr, nullptr},

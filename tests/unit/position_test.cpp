@@ -1,5 +1,6 @@
 // Set-up from text, FEN output, piece placement and the refusals of text
 // the record cannot hold.
+#include <algorithm>
 #include <cstring>
 #include "tests/unit/common.h"
 
@@ -63,6 +64,54 @@ TEST(Position, TextVariants) {
   EXPECT_EQ(p->ep_sq, 44);
   p = Load("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - e3");
   EXPECT_EQ(Fen(p).substr(Fen(p).size() - 7), " b - e3");
+}
+
+// Castling fields: KQkq for the outermost rook of each side, file letters
+// for any rook; written back as KQkq when every right is the outermost
+// rook's, else as files. Standard squares keep standard chess whatever the
+// field says; a king or rook elsewhere brings the Chess960 rules.
+TEST(Position, CastlingFields) {
+  struct { const char *text, *fen; int chess960; uint8_t rooks[4]; } cases[] = {
+      {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1",
+       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -", 1, {6, 4, 62, 60}},
+      {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -",
+       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -", 1, {6, 4, 62, 60}},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha -", fen_opn, 0, {7, 0, 63, 56}},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HQkA -",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk -", 0, {7, 0, 63, 56}},
+      // A third rook: the inner one is named by its file, the outer one by K.
+      {"4k3/8/8/8/8/8/8/R3K1RR w G -", "4k3/8/8/8/8/8/8/R3K1RR w G -", 1, {6, 0, 63, 56}},
+      {"4k3/8/8/8/8/8/8/R3K1RR w GA -", "4k3/8/8/8/8/8/8/R3K1RR w GA -", 1, {6, 0, 63, 56}},
+      {"4k3/8/8/8/8/8/8/R3K1RR w KQ -", "4k3/8/8/8/8/8/8/R3K1RR w KQ -", 0, {7, 0, 63, 56}},
+      // King and rook next to each other on the b- and a-files.
+      {"rk6/8/8/8/8/8/8/RK5R w HAa -", "rk6/8/8/8/8/8/8/RK5R w KQq -", 1, {7, 0, 63, 56}},
+      // Rights without their rook, on the king's file, or with the king
+      // off its first rank are dropped.
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq -", "4k3/8/8/8/8/8/8/4K3 w - -", 0, {7, 0, 63, 56}},
+      {"4k3/8/8/8/8/8/8/3RK3 w DE -", "4k3/8/8/8/8/8/8/3RK3 w Q -", 1, {7, 3, 63, 56}},
+      {"4k3/8/8/8/8/8/4K3/R6R w KQA -", "4k3/8/8/8/8/8/4K3/R6R w - -", 0, {7, 0, 63, 56}},
+  };
+  for (auto &c : cases) {
+    POSITION *p = Load(c.text);
+    EXPECT_EQ(Fen(p), c.fen) << c.text;
+    EXPECT_EQ(p->chess960, c.chess960) << c.text;
+    for (int i = 0; i < 4; i++) {
+      if (!(p->castle >> i & 1)) continue;
+      EXPECT_EQ(p->castle_rook[i], c.rooks[i]) << c.text << " right " << i;
+    }
+    const char *why;
+    EXPECT_TRUE(CheckPosition(p, &why)) << c.text << ": " << why;
+  }
+  // Asked for, the Chess960 rules hold in the standard start too: its
+  // castling moves are the king taking its rook.
+  POSITION *p = Game();
+  ASSERT_EQ(SetPosition(p, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 1), 1);
+  EXPECT_EQ(p->chess960, 1);
+  EXPECT_EQ(Fen(p), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  auto legal = LegalMoves(p);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), M("e1h1")), legal.end());
+  EXPECT_NE(std::find(legal.begin(), legal.end(), M("e1a1")), legal.end());
+  EXPECT_EQ(std::find(legal.begin(), legal.end(), M("e1g1")), legal.end());
 }
 
 TEST(Position, MalformedTextIsRefusedAndThePositionStays) {
