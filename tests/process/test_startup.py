@@ -132,8 +132,8 @@ class StartUpAndLog(ProgramTest):
                     status, lines, _ = self.run_text(program, "isready\nquit\n", FAST + args)
                     if args == ("-hash", "9000") and status == 1:
                         # 8192 MB may not be there to allocate (never for the
-                        # 32-bit program): a silent start-up failure.
-                        self.assertEqual(lines, [])
+                        # 32-bit program): the program ends, saying why.
+                        self.assertEqual(lines, ["a hash table of 8192 MB cannot be allocated"])
                         continue
                     self.assertEqual(status, 0)
                     self.assertEqual(lines, ["CMD: isready", "readyok", "CMD: quit"])
