@@ -1,6 +1,7 @@
 // The benchmarks' shared start: the engine's own start-up, then the runner.
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include "board/cpu.h"
 #include "frontend/startup.h"
 
 int main(int argc, char **argv) {
