@@ -69,7 +69,10 @@ static MOVE ExpectedMove(const char *line) {
 }
 
 // The game result stored with the position: the number after "tune ",
-// read from at most seven characters; 0.5 without one.
+// read from at most seven characters; 0.5 without one. A game scores
+// between 0 and 1, so a number outside is held to the nearer end and one
+// that is no number ("nan") counts as no result: a stray "tune 1e999"
+// must not make the error of the whole file infinite.
 static double StoredResult(const char *line) {
   const char *tune = strstr(line, "tune");
   if (!tune) return 0.5;
@@ -82,7 +85,9 @@ static double StoredResult(const char *line) {
     n++;
   }
   number[n] = 0;
-  return atof(number);
+  double result = atof(number);
+  if (std::isnan(result)) return 0.5;
+  return result < 0.0 ? 0.0 : result > 1.0 ? 1.0 : result;
 }
 
 // Comment lines, lines starting with a blank and lines too short to hold

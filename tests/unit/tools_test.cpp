@@ -353,6 +353,37 @@ TEST_F(ToolsDir, EveryErrorMeasuresTheWeightsInForce) {
   PBlock.max_depth = MAX_DEPTH;
 }
 
+// A stored result outside 0..1 is held to the nearer end and one that is
+// no number counts as a draw, by both readers: the file's error stays a
+// number (a "tune 0.7e351" once made it infinite).
+TEST_F(ToolsDir, StoredResultsOutsideAGameScoreAreHeldToIt) {
+  const char *fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - ";
+  auto file = [&](const char *name, std::vector<const char *> results) {
+    std::string text;
+    for (const char *r : results) text += std::string(fen) + "bm Ng5; tune " + r + ";\n";
+    Write(name, text);
+  };
+  file("held.epd", {"1", "0", "0.5", "1", "0"});
+  file("wild.epd", {"0.7e351", "-5", "nan", "3", "-1e400"});
+  PBlock.max_depth = 0;
+  PBlock.noise = NOISE_SILENT;
+  snprintf(PBlock.epd_file, sizeof PBlock.epd_file, "held.epd");
+  double held = Analyze_EPD_File();
+  ASSERT_EQ(LoadTuneSet(), 5);
+  double held_set = TuneSetError();
+  snprintf(PBlock.epd_file, sizeof PBlock.epd_file, "wild.epd");
+  double wild = Analyze_EPD_File();
+  ASSERT_EQ(LoadTuneSet(), 5);
+  double wild_set = TuneSetError();
+  EXPECT_TRUE(std::isfinite(wild));
+  EXPECT_EQ(wild, held);
+  EXPECT_EQ(wild_set, held_set);
+  EXPECT_GT(held, 0.0);
+  FreeTuneSet();
+  PBlock.hash_use = 1;
+  PBlock.max_depth = MAX_DEPTH;
+}
+
 // The positions of "bench": each sets up and has more than one legal move
 // (a single one would let the clock end the search), none repeats, and the
 // first ones are the benchmark scripts' tests/data/bench.epd, in order.
