@@ -41,6 +41,7 @@ double PredictedResult(int score) { return 1.0 / (1.0 + std::pow(10.0, -1.05 * s
 // progress (its search is stopped); any other line is refused, so that the
 // results (and the tuner's trail) never depend on what is typed. The end of
 // input is no quit: a run started without input goes on to the end.
+static const char tuner_refusal[] = "only quit is read while the tuner runs";
 static const char *refusal = "";
 
 static void PollInput() { PollQuitOnly(refusal); }
@@ -147,7 +148,7 @@ static void SearchPosition(int number) {
 // not be opened.
 static int RunFile(int summary, EPD_TOTALS *totals) {
   memset(totals, 0, sizeof *totals);
-  refusal = summary ? "only quit is read during an EPD run" : "only quit is read while the tuner runs";
+  refusal = summary ? "only quit is read during an EPD run" : tuner_refusal;
   bool quiet = PBlock.noise == NOISE_SILENT;
   FILE *epd = fopen(PBlock.epd_file, "r");
   if (!epd) {
@@ -359,13 +360,13 @@ double TuneSetError() {
     // search is, and input is read between blocks.
     for (int b = 0; b < TuneBlocks() && !AtomicLoad(PBlock.quit); b++) {
       ScoreTuneBlock(ThreadData[1], b);
-      PollQuitOnly("only quit is read while the tuner runs");
+      PollQuitOnly(tuner_refusal);
     }
   } else {
     next_block = 0;
     StartThreadWork(ScoreTuneBlocks, threads);
     while (AnyThreadBusy()) {
-      PollQuitOnly("only quit is read while the tuner runs");
+      PollQuitOnly(tuner_refusal);
       SleepMs(1);
     }
   }
