@@ -28,8 +28,8 @@ ifeq ($(filter $(PROGRAM),engine64 engine64-popcnt),)
 endif
 
 # Every source of the subsystems and the program's main, as CMake's lists.
-SOURCES := $(wildcard $(addsuffix /*.cpp,board movegen eval search book tools frontend platform))
-HEADERS := $(wildcard $(addsuffix /*.h,board movegen eval search book tools frontend platform))
+SOURCES := $(wildcard $(addsuffix /*.cpp,board records output movegen eval search book tools frontend platform))
+HEADERS := $(wildcard $(addsuffix /*.h,board records output movegen eval search book tools frontend platform))
 
 # CMake's release flags: -O3, C++20 without extensions, the common options,
 # link-time optimisation; POPCNT's program adds the instruction.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "board/board.h"
-#include "search/records.h"
+#include "records/records.h"
 
 static std::vector<BITBOARD> Words() {
   static std::vector<BITBOARD> words;

@@ -9,7 +9,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
-#include "search/records.h"
+#include "records/records.h"
 
 static THREAD_BLOCK *Block() {
   static THREAD_BLOCK *block = AllocThreadBlock(2);

@@ -1,8 +1,8 @@
 // The position record: set-up from FEN/EPD text, FEN output, piece
 // placement, and the invariant check used by debug builds and tests.
 #include <cstring>
+#include "board/attacked.h"
 #include "board/board.h"
-#include "movegen/movegen.h"
 
 const char *const tbl[64] = {
     "a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2",
@@ -199,7 +199,7 @@ int SetPosition(POSITION *p, const char *text, int chess960) {
   }
   if ((q.bb[WHITE][PAWN] | q.bb[BLACK][PAWN]) & 0xFF000000000000FFull)
     return Refuse("a pawn stands on the first or last rank");
-  if (SqAtakd(&q, KingSq(&q, q.stm ^ 1), q.stm)) return Refuse("the side not to move is in check");
+  if (SqAtakdInline(&q, KingSq(&q, q.stm ^ 1), q.stm)) return Refuse("the side not to move is in check");
 
   // Rights without their king and rook are dropped, and so is an
   // en-passant square no double step can have produced.

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/control.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/records.h"
 
 uint16_t *hasharea = nullptr;
 const uint32_t of2[8] = {0, 0, 128, 256, 384, 512, 640, 0};

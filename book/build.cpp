@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/control.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
+#include "movegen/notation.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/records.h"
 
 static const char pgn_name[] = "book.pgn";
 static const char book_name[] = "book.opn";

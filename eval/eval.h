@@ -44,37 +44,6 @@ void KPKgen();
 // Prints the two reduction tables (console "lmr").
 void PrintLMRTables();
 
-// Evaluation cache slot (16384 per thread) and pawn cache slot (8192 per
-// thread).
-struct EVAL_CACHE_ENTRY {
-  BITBOARD key;
-  int16_t score;
-  uint8_t side;
-  uint8_t free_pawn_rank[2];
-  int16_t hung_value[2];
-};
-struct PAWN_CACHE_ENTRY {
-  BITBOARD key;
-  int16_t score[4];        // White opening, Black opening, White ending, Black ending
-  uint8_t files[2];        // files holding a pawn of each side
-  BITBOARD attack_span[2]; // squares each side's pawns can ever attack
-  BITBOARD passed[2];      // passed pawns of each side
-};
-enum { EVAL_CACHE_SIZE = 16384, PAWN_CACHE_SIZE = 8192 };
-
-// The term-by-term breakdown of the last root evaluation, for the display.
-struct EVAL_BREAKDOWN {
-  int16_t stage;
-  int16_t material[2];
-  int16_t positional[2];
-  int16_t pawns[2], knights[2], bishops[2], rooks[2], queens[2], kings[2], passers[2];
-  int16_t square_value[64];
-  BITBOARD hung_pieces;
-  BITBOARD pinned_pieces;
-  int8_t free_pawn_rank[2];
-  double draw_adj;
-};
-
 int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check);
 // Starts loading the evaluation and pawn cache slots of the thread's
 // position (key: its full hash key) so that Evaluate's probes find them in

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include "eval/eval.h"
-#include "frontend/control.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/records.h"
 
 // ---------------------------------------------------------------- tables
 // Material by the number of pieces of one kind and side. The index is a

@@ -5,18 +5,18 @@
 #include "book/book.h"
 #include "eval/paramfile.h"
 #include "frontend/console.h"
-#include "frontend/control.h"
 #include "frontend/display.h"
 #include "frontend/editor.h"
-#include "frontend/globals.h"
 #include "frontend/input.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
 #include "frontend/record.h"
 #include "frontend/session.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -256,7 +256,7 @@ static void EditCommand(const CONSOLE_LINE &) {
 static void TuneLine(const CONSOLE_LINE &c) {
   if (c.words[1][0] && c.words[2][0]) {
     StopSearchAndReport();
-    TuneCommand(c.words[1], c.words[2]);
+    TuneCommand(c.words[1], ReadInt(c.words[2]));
   }
 }
 

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "frontend/control.h"
 #include "frontend/display.h"
-#include "frontend/output.h"
-#include "search/records.h"
+#include "output/output.h"
+#include "records/control.h"
+#include "records/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include "frontend/editor.h"
 #include "frontend/input.h"
-#include "frontend/output.h"
 #include "frontend/session.h"
-#include "search/records.h"
+#include "output/output.h"
+#include "records/records.h"
 
 // One "w ..." or "b ..." line: each word after the colour is a piece
 // letter and a square (Pa2); any letter other than a piece's empties the

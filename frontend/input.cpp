@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include "frontend/console.h"
-#include "frontend/control.h"
 #include "frontend/input.h"
-#include "frontend/output.h"
 #include "frontend/uci.h"
+#include "output/output.h"
 #include "platform/platform.h"
+#include "records/control.h"
 
 // Lines are collected without a fixed limit up to MAX_LINE characters (a
 // "position" line of a long game runs to many thousands); a longer line is

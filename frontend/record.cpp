@@ -4,15 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 #include "frontend/console.h"
-#include "frontend/control.h"
 #include "frontend/display.h"
-#include "frontend/globals.h"
 #include "frontend/input.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
 #include "frontend/record.h"
 #include "frontend/session.h"
-#include "search/records.h"
+#include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "output/output.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 
 void StopForNewPosition() {
   // Self-play ends first, so the stopped search's move is reported but

@@ -4,15 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/control.h"
-#include "frontend/globals.h"
+#include "frontend/display.h"
 #include "frontend/input.h"
-#include "frontend/output.h"
 #include "frontend/startup.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
+#include "tools/tools.h"
 
 // Start-up defaults of PBlock.
 static void SetDefaults() {
@@ -127,6 +129,9 @@ void ReadSwitches(int argc, char **argv) {
 // threads, and the initial position.
 int StartUp(int argc, char **argv) {
   for (auto &t : ThreadData) t = nullptr;
+  // The tools read "quit" and draw boards through the front end.
+  ToolPollQuit = PollQuitOnly;
+  ToolShowBoard = ShowBoard;
   ThreadData[0] = AllocThreadBlock(0);
   if (!ThreadData[0]) return 0;
   InitializeBitboards();

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/control.h"
-#include "frontend/globals.h"
 #include "frontend/input.h"
-#include "frontend/output.h"
 #include "frontend/session.h"
 #include "frontend/uci.h"
 #include "movegen/movegen.h"
-#include "search/records.h"
+#include "output/output.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 

@@ -1,7 +1,7 @@
 // Attack, check, threat, legality and mate tests.
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
-#include "search/records.h"
+#include "records/records.h"
 
 int SqAtakd(const POSITION *p, int sq, int colour) { return SqAtakdInline(p, sq, colour); }
 

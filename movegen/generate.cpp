@@ -2,7 +2,7 @@
 // the engine's behaviour: targets ascend, pieces of one type follow their
 // list order.
 #include "movegen/movegen.h"
-#include "search/records.h"
+#include "records/records.h"
 
 
 static inline MOVE_ENTRY *AddMove(const POSITION *p, int from, int to, MOVE_ENTRY *list) {

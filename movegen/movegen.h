@@ -33,3 +33,11 @@ int swapoff(POSITION *p, int side, int from, int to);
 int MoveIsSafe(POSITION *p, MOVE m);
 
 void Perft(THREAD_BLOCK *block, int side, int ply, int depth);
+
+// The game record on the game position (block 0).
+// Takes every game move back: the game position is its start.
+void TakeBackGame();
+// Makes the recorded move at undo_count again when there is one and it is
+// legal here (a record written over by something else is not trusted);
+// the move, or 0.
+MOVE ReplayGameMove();

@@ -3,7 +3,7 @@
 // make/unmake paths of the search.
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
-#include "search/records.h"
+#include "records/records.h"
 
 void Perft(THREAD_BLOCK *block, int side, int ply, int depth) {
   POSITION *p = &block->position;

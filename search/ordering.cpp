@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 #include "movegen/movegen.h"
+#include "records/records.h"
 #include "search/ordering.h"
-#include "search/records.h"
 
 // Ordering value of a captured piece by code: every capture of a piece
 // scores at least 204, above all quiet moves.

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "board/board.h"
-#include "search/records.h"
+#include "records/records.h"
 
 extern const uint16_t sort_value[16];
 MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check);

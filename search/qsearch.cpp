@@ -3,8 +3,8 @@
 // which keeps the node bookkeeping in one place.
 #include <algorithm>
 #include "movegen/movegen.h"
+#include "records/records.h"
 #include "search/ordering.h"
-#include "search/records.h"
 #include "search/search.h"
 
 // Quiet moves that give check directly, for the side to move; appended at

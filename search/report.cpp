@@ -1,12 +1,12 @@
 // Search information lines for UCI interfaces and for the console.
 #include <cstring>
 #include <string>
-#include "frontend/control.h"
-#include "frontend/globals.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
+#include "movegen/notation.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/ttable.h"

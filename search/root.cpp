@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "frontend/control.h"
-#include "frontend/output.h"
+#include "eval/eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
+#include "output/output.h"
 #include "platform/platform.h"
+#include "records/control.h"
+#include "records/records.h"
 #include "search/ordering.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 

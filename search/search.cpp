@@ -3,11 +3,12 @@
 // static cut-node pruning, null move, internal iterative deepening,
 // extensions, late-move pruning and late-move reductions.
 #include <algorithm>
-#include "frontend/control.h"
+#include "eval/eval.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
+#include "records/control.h"
+#include "records/records.h"
 #include "search/ordering.h"
-#include "search/records.h"
 #include "search/search.h"
 #include "search/timing.h"
 #include "search/ttable.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "board/board.h"
-#include "search/records.h"
+#include "records/records.h"
 
 extern const uint8_t node_opp[4];
 

@@ -1,10 +1,11 @@
 // The pool of search threads, search preparation and statistics.
 #include <cstdlib>
 #include <cstring>
-#include "frontend/control.h"
-#include "frontend/output.h"
+#include "eval/eval.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timing.h"

@@ -2,10 +2,10 @@
 // while it runs (by the main thread, and by the first search thread).
 #include <algorithm>
 #include <cstdlib>
-#include "frontend/control.h"
-#include "frontend/globals.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/timing.h"
 
 void SetTargetTime() {

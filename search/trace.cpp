@@ -2,10 +2,10 @@
 // the console's "trace" command, one line per branch point.
 #include <cstdio>
 #include <cstdlib>
-#include "frontend/control.h"
-#include "frontend/notation.h"
+#include "movegen/notation.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/records.h"
 #include "search/search.h"
 
 // Each move is indented under its parent; threads write one at a time.

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/control.h"
+#include "movegen/movegen.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/records.h"
 #include "search/ttable.h"
 
 HASH_ENTRY *hashtable = nullptr;

@@ -5,11 +5,11 @@
 // tells how fast this build runs here.
 #include <cstdint>
 #include "eval/eval.h"
-#include "frontend/control.h"
-#include "frontend/globals.h"
-#include "frontend/output.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"

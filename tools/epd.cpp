@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/control.h"
-#include "frontend/display.h"
-#include "frontend/globals.h"
-#include "frontend/input.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
+#include "movegen/notation.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -44,7 +42,13 @@ double PredictedResult(int score) { return 1.0 / (1.0 + std::pow(10.0, -1.05 * s
 static const char tuner_refusal[] = "only quit is read while the tuner runs";
 static const char *refusal = "";
 
-static void PollInput() { PollQuitOnly(refusal); }
+void (*ToolPollQuit)(const char *refusal) = nullptr;
+void (*ToolShowBoard)(const POSITION *p) = nullptr;
+
+static void PollQuit(const char *text) {
+  if (ToolPollQuit) ToolPollQuit(text);
+}
+static void PollInput() { PollQuit(refusal); }
 
 // The move of the "bm" operation: from the first "bm" in the line, the
 // text after the blank that follows it up to the next ';', in standard
@@ -186,7 +190,7 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
     if (!quiet) {
       ShowMessageF("pos= %d", n);
       ShowMessage(line);
-      ShowBoard(game);
+      if (ToolShowBoard) ToolShowBoard(game);
     }
     double result = StoredResult(line);
 
@@ -360,13 +364,13 @@ double TuneSetError() {
     // search is, and input is read between blocks.
     for (int b = 0; b < TuneBlocks() && !AtomicLoad(PBlock.quit); b++) {
       ScoreTuneBlock(ThreadData[1], b);
-      PollQuitOnly(tuner_refusal);
+      PollQuit(tuner_refusal);
     }
   } else {
     next_block = 0;
     StartThreadWork(ScoreTuneBlocks, threads);
     while (AnyThreadBusy()) {
-      PollQuitOnly(tuner_refusal);
+      PollQuit(tuner_refusal);
       SleepMs(1);
     }
   }

@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
-#include "frontend/control.h"
-#include "frontend/globals.h"
-#include "frontend/input.h"
-#include "frontend/output.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/control.h"
+#include "records/globals.h"
+#include "records/records.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -147,7 +146,7 @@ static const char *PlayGame(int a_colour, int *count) {
     GetElapsedTime();
     if (*count % INPUT_EVERY == 0) {
       SearchTimeout();
-      PollQuitOnly("only quit is read during a match");
+      if (ToolPollQuit) ToolPollQuit("only quit is read during a match");
     }
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
     if (AtomicLoad(PBlock.quit)) return nullptr;

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/notation.h"
-#include "frontend/output.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "output/output.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/records.h"
 #include "tools/tools.h"
 
 enum {

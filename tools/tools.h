@@ -6,6 +6,16 @@
 #include "eval/eval.h"
 #include "eval/paramfile.h"
 
+// What the front end hands the tools at start-up. ToolPollQuit reads the
+// input while a tool runs (the tuner, an EPD run, a match): only "quit" is
+// read, and it stops the search and ends the run after the work in
+// progress; any other line is refused with the one line refusal. The end
+// of input is no quit. ToolShowBoard draws a position for the console's
+// EPD run. Left null (a test linking the tools alone), no input is read
+// and no board drawn.
+extern void (*ToolPollQuit)(const char *refusal);
+extern void (*ToolShowBoard)(const POSITION *p);
+
 // "-anepd": searches every position of PBlock.epd_file under the search
 // limits in force, counts the "bm" moves found, writes the missed lines to
 // "unsolved.epd" and prints a summary. 0 when "unsolved.epd" could not be
@@ -73,7 +83,7 @@ int Tune_2();
 // value found is returned.
 int LineSearch(const char *name, int16_t *weight, int n, double (*error)());
 // The console command: "tune.epd", depth 0 and no output stay in force.
-void TuneCommand(const char *name, const char *range);
+void TuneCommand(const char *name, int range);
 // "-match": A and B play up to 8000 games from the book at a node limit
 // per move; the games go to PBlock.match_file, whose tags name each
 // player's parameter file. 0 when the match ran, 1 when the file cannot be

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/control.h"
-#include "frontend/input.h"
-#include "frontend/output.h"
+#include "output/output.h"
 #include "platform/platform.h"
+#include "records/control.h"
 #include "tools/tools.h"
 
 
@@ -221,8 +220,8 @@ static int PTune(const char *name, int16_t *weight, int n) {
   return best;
 }
 
-void TuneCommand(const char *name, const char *range) {
-  if (!name[0] || !range[0]) return;
+void TuneCommand(const char *name, int range) {
+  if (!name[0]) return;
   snprintf(PBlock.epd_file, sizeof PBlock.epd_file, "%s", "tune.epd");
   PBlock.max_depth = 0;
   AtomicStore(PBlock.noise, NOISE_SILENT);
@@ -232,7 +231,7 @@ void TuneCommand(const char *name, const char *range) {
       ShowMessageF("cannot open %s", PBlock.epd_file);
       return;
     }
-    PTune(name, weight, ReadInt(range));
+    PTune(name, weight, range);
     FreeTuneSet();
   }
   ShowMessage("done!\n");

@@ -2,9 +2,9 @@
 // probed in a few positions. A broken file gives fewer book moves, never a
 // crash, and a move chosen is legal.
 #include "book/book.h"
-#include "frontend/control.h"
 #include "frontend/uci.h"
 #include "movegen/movegen.h"
+#include "records/control.h"
 #include "search/search.h"
 #include "tests/fuzz/fuzz_common.h"
 

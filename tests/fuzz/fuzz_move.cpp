@@ -4,9 +4,9 @@
 // algebraic text reads back to it.
 #include <cstring>
 #include <vector>
-#include "frontend/control.h"
-#include "frontend/notation.h"
 #include "movegen/movegen.h"
+#include "movegen/notation.h"
+#include "records/control.h"
 #include "search/search.h"
 #include "tests/fuzz/fuzz_common.h"
 

@@ -2,9 +2,8 @@
 // "-scan_pgn1/2/3" and the console's "load"; the first byte chooses the
 // reader, the rest is the file.
 #include "book/book.h"
-#include "frontend/control.h"
 #include "frontend/record.h"
-#include "tests/fuzz/fuzz_common.h"
+#include "records/control.h"
 #include "tests/fuzz/fuzz_common.h"
 #include "tools/tools.h"
 

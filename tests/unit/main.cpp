@@ -1,5 +1,6 @@
 // Test start-up: the same table-building order as the program.
 #include <fstream>
+#include "eval/eval.h"
 #include "tests/unit/common.h"
 
 std::vector<std::string> ReadDataLines(const char *name) {

@@ -1,6 +1,7 @@
 // The transposition table and fixed-depth searches run synchronously on
 // search thread 1's block.
 #include <algorithm>
+#include "eval/eval.h"
 #include "tests/unit/common.h"
 
 struct RESULT {

@@ -1,12 +1,30 @@
 // Search thread blocks and ply records: what one search thread owns (its
-// position, undo stack, move lists, history tables, caches and counters),
-// the record of each ply of the path it searches, and the statistics
-// summed over every thread.
+// position, undo stack, move lists, history tables, evaluation caches and
+// counters), the record of each ply of the path it searches, and the
+// statistics summed over every thread. The move generator, the evaluation
+// and the search all work on these records.
 #pragma once
 #include <cstdint>
 #include "board/board.h"
 #include "board/constants.h"
-#include "eval/eval.h"
+
+// Evaluation cache slot (16384 per thread) and pawn cache slot (8192 per
+// thread).
+struct EVAL_CACHE_ENTRY {
+  BITBOARD key;
+  int16_t score;
+  uint8_t side;
+  uint8_t free_pawn_rank[2];
+  int16_t hung_value[2];
+};
+struct PAWN_CACHE_ENTRY {
+  BITBOARD key;
+  int16_t score[4];        // White opening, Black opening, White ending, Black ending
+  uint8_t files[2];        // files holding a pawn of each side
+  BITBOARD attack_span[2]; // squares each side's pawns can ever attack
+  BITBOARD passed[2];      // passed pawns of each side
+};
+enum { EVAL_CACHE_SIZE = 16384, PAWN_CACHE_SIZE = 8192 };
 
 enum {
   MAX_LIST = 420,        // longest pseudo-legal list: 15 queens x 27 + king 8 + 2 castlings, with room
@@ -87,12 +105,6 @@ inline void UnmakeGameMove() {
   UnmakeMove(p);
   p->ply = 1;
 }
-// Takes every game move back: the game position is its start.
-void TakeBackGame();
-// Makes the recorded move at undo_count again when there is one and it is
-// legal here (a record written over by something else is not trusted);
-// the move, or 0.
-MOVE ReplayGameMove();
 extern uint64_t sstats[SUM_COUNT];  // SUM_NODES, then SUM_OF + each STAT_ index
 
 // Allocates a zero-filled block for thread index and wires its position to

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/control.h"
-#include "frontend/output.h"
+#include "output/output.h"
+#include "records/control.h"
 
 FILE *fdlog = nullptr;
 

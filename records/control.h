@@ -6,7 +6,19 @@
 #include <cstdint>
 #include "board/board.h"
 #include "board/constants.h"
-#include "eval/eval.h"
+
+// The term-by-term breakdown of the last root evaluation, for the display.
+struct EVAL_BREAKDOWN {
+  int16_t stage;
+  int16_t material[2];
+  int16_t positional[2];
+  int16_t pawns[2], knights[2], bishops[2], rooks[2], queens[2], kings[2], passers[2];
+  int16_t square_value[64];
+  BITBOARD hung_pieces;
+  BITBOARD pinned_pieces;
+  int8_t free_pawn_rank[2];
+  double draw_adj;
+};
 
 enum { PROTOCOL_CONSOLE = 0, PROTOCOL_UCI = 2 };
 enum { SEARCH_NONE = 0, SEARCH_THINK = 1, SEARCH_PONDER = 2, SEARCH_ANALYSE = 3 };

@@ -1,7 +1,7 @@
 // The control record and the process-wide settings.
 #include "board/constants.h"
-#include "frontend/control.h"
-#include "frontend/globals.h"
+#include "records/control.h"
+#include "records/globals.h"
 
 PROGRAM_BLOCK PBlock;
 const char logfile[] = "vorn.log";

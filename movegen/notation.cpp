@@ -2,11 +2,11 @@
 // reading a typed move against the legal moves of the game position.
 #include <cstdio>
 #include <cstring>
-#include "frontend/control.h"
-#include "frontend/notation.h"
-#include "frontend/output.h"
 #include "movegen/movegen.h"
-#include "search/records.h"
+#include "movegen/notation.h"
+#include "output/output.h"
+#include "records/control.h"
+#include "records/records.h"
 
 static char *MoveToStrNonNull(MOVE m, char *buffer) {
   char *o = buffer;

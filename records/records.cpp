@@ -1,11 +1,9 @@
 // Search thread blocks: allocation, release and the move-list anchors of
-// the first plies; the statistics summed over every block (sstats); the
-// game record replayed on the game position.
+// the first plies; the statistics summed over every block (sstats).
 #include <cstdlib>
 #include <cstring>
-#include "movegen/movegen.h"
 #include "platform/platform.h"
-#include "search/records.h"
+#include "records/records.h"
 
 THREAD_BLOCK *ThreadData[MAX_THREADS + 1];
 uint64_t sstats[SUM_COUNT];
@@ -30,18 +28,3 @@ THREAD_BLOCK *AllocThreadBlock(int index) {
 }
 
 void FreeThreadBlock(THREAD_BLOCK *block) { FreeLarge(block); }
-
-void TakeBackGame() {
-  POSITION *p = GamePosition();
-  while (p->undo_count > 0) UnmakeMove(p);
-  p->ply = 1;
-}
-
-MOVE ReplayGameMove() {
-  POSITION *p = GamePosition();
-  if (p->undo_count >= MAX_GAME_MOVES) return 0;
-  MOVE m = p->undo[p->undo_count].move;
-  if (!m || !IsLegalMoveOf(p, m)) return 0;
-  MakeGameMove(m);
-  return m;
-}
