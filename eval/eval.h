@@ -22,6 +22,9 @@ struct PERSONALITY {
   // Search settings.
   int16_t draw_value;
   int8_t RP_depth, CNP_depth, NMP_depth, LMP_depth, LMR_depth;
+  // The reduction tables' coefficients in hundredths: a reduction grows as
+  // slope * sqrt(depth + move number) + offset (pv_ for PV nodes).
+  int16_t LMR_pv_slope, LMR_pv_offset, LMR_slope, LMR_offset;
   int16_t RP_margin[8];
   int16_t CNP_margin[8];
   int16_t LMP_margin[8];
@@ -34,6 +37,8 @@ extern PERSONALITY DefaultPersonality;
 
 // Stores the defaults and fills the reduction tables.
 void InitPersonality();
+// Fills the reduction tables of p from its coefficients.
+void FillReductions(PERSONALITY *p);
 // Rebuilds every evaluation table from Personality.
 void InitEval();
 // Empties the evaluation and pawn caches of every thread; called whenever

@@ -37,7 +37,8 @@ struct PARAM_FIELD {
 #define F(field, bytes, count) {#field, offsetof(PERSONALITY, field), bytes, count}
 static const PARAM_FIELD settings[] = {
     F(draw_value, 2, 1), F(RP_depth, 1, 1),  F(CNP_depth, 1, 1),  F(NMP_depth, 1, 1),  F(LMP_depth, 1, 1),
-    F(LMR_depth, 1, 1),  F(RP_margin, 2, 8), F(CNP_margin, 2, 8), F(LMP_margin, 2, 8), F(LMP_count, 1, 8)};
+    F(LMR_depth, 1, 1),  F(RP_margin, 2, 8), F(CNP_margin, 2, 8), F(LMP_margin, 2, 8), F(LMP_count, 1, 8),
+    F(LMR_pv_slope, 2, 1), F(LMR_pv_offset, 2, 1), F(LMR_slope, 2, 1), F(LMR_offset, 2, 1)};
 #undef F
 
 // Every nameable field: the 45 weights, then the search settings.
@@ -201,7 +202,12 @@ static int ReadTuneLog(PARAM_READ *r, const char *text) {
 }
 
 int ParseParams(const char *text, const char *file, PERSONALITY *into, char *message) {
-  PERSONALITY set = DefaultPersonality;
+  return ParseParamsOver(text, file, &DefaultPersonality, into, message);
+}
+
+int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
+                    char *message) {
+  PERSONALITY set = *base;
   PARAM_READ r = {file, 0, &set, message};
   message[0] = 0;
   bool log = !strncmp(text, "** param_", 9) || strstr(text, "\n** param_");
@@ -220,6 +226,8 @@ int ParseParams(const char *text, const char *file, PERSONALITY *into, char *mes
       s += length + (end ? 1 : 0);
     }
   }
+  // The reduction tables follow their coefficients.
+  FillReductions(&set);
   *into = set;
   return 1;
 }
@@ -265,4 +273,29 @@ void ParamLines(const PERSONALITY *p, int with_settings, void (*emit)(const char
     for (int i = 0; i < f.count; i++) n += snprintf(line + n, sizeof line - (size_t)n, " %d", Get(p, f, i));
     emit(line, context);
   }
+}
+
+// ---------------------------------------------------------------- single values
+
+int ParamCount() {
+  int n = 0;
+  for (int k = 0; k < PARAM_FIELDS; k++) n += Field(k).count;
+  return n;
+}
+
+int ParamAt(const PERSONALITY *p, int i, char *name, size_t size, int *value, int *low, int *high) {
+  for (int k = 0; k < PARAM_FIELDS; k++) {
+    PARAM_FIELD f = Field(k);
+    if (i >= f.count) {
+      i -= f.count;
+      continue;
+    }
+    if (f.count == 1) snprintf(name, size, "%s", f.name);
+    else snprintf(name, size, "%s[%d]", f.name, i);
+    *value = Get(p, f, i);
+    *low = f.bytes == 1 ? INT8_MIN : INT16_MIN;
+    *high = f.bytes == 1 ? INT8_MAX : INT16_MAX;
+    return 1;
+  }
+  return 0;
 }

@@ -2,6 +2,7 @@
 // one "name value" a line, so that a tuned set can be played, matched and
 // handed to an interface without rebuilding the engine.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "eval/eval.h"
 
@@ -26,6 +27,15 @@ enum { PARAM_MESSAGE = 320 };
 int ReadParamFile(const char *file, PERSONALITY *into, char *message);
 // The same for text already in memory; file names it in the message.
 int ParseParams(const char *text, const char *file, PERSONALITY *into, char *message);
+// The same over the set base instead of the built-in defaults: the names
+// the text gives take its values, every other field keeps base's.
+int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
+                    char *message);
+
+// Every single value a file can name, a table entry as "NAME[i]": their
+// number, and the name, value and range of value i of p (0 past the end).
+int ParamCount();
+int ParamAt(const PERSONALITY *p, int i, char *name, size_t size, int *value, int *low, int *high);
 
 // The lines of a parameter file holding p: the 45 weights, and with
 // settings also the search settings (their tables as whole rows). Each

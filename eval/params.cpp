@@ -10,17 +10,20 @@ PERSONALITY DefaultPersonality;
 
 // Reductions grow with the square root of depth plus move number; PV
 // nodes (table 0) reduce less and never below half the move number.
-static void InitLMRTables(PERSONALITY *p) {
+void FillReductions(PERSONALITY *p) {
+  // Hundredths divided once: 55 / 100.0 is the very double 0.55 is.
+  double pv_slope = p->LMR_pv_slope / 100.0, pv_offset = p->LMR_pv_offset / 100.0;
+  double slope = p->LMR_slope / 100.0, offset = p->LMR_offset / 100.0;
   for (int i = 0; i < MAX_PLY; i++)
     for (int j = 0; j < 32; j++) {
       double s = std::sqrt((double)(i + j));
-      int a = (int)std::round(0.5 * s - 1.25);
+      int a = (int)std::round(pv_slope * s + pv_offset);
       if (a >= i - 2) a = i - 3;
       if (a > j / 2) a = j / 2;
       a = std::clamp(a, 0, 2);
       p->LMR_reduction[0][i][j] = (int8_t)a;
 
-      int b = (int)std::round(0.55 * s - 0.25);
+      int b = (int)std::round(slope * s + offset);
       if (b >= i - 1) b = i - 2;
       if (b > j) b = j;
       b = std::clamp(b, 0, 3);
@@ -82,13 +85,17 @@ void InitPersonality() {
   p.NMP_depth = 3;
   p.LMP_depth = 4;
   p.LMR_depth = 3;
+  p.LMR_pv_slope = 50;
+  p.LMR_pv_offset = -125;
+  p.LMR_slope = 55;
+  p.LMR_offset = -25;
   for (int d = 0; d < 8; d++) {
     p.RP_margin[d] = (int16_t)(100 + 75 * d);
     p.CNP_margin[d] = (int16_t)(75 * d);
     p.LMP_margin[d] = (int16_t)(128 * d);
     p.LMP_count[d] = (int8_t)(3 * d);
   }
-  InitLMRTables(&p);
+  FillReductions(&p);
 }
 
 void PrintLMRTables() {

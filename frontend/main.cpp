@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
     status = Tune_3();
   } else if (batch_tune) {
     AtomicStore(PBlock.noise, 1000.0);
-    status = Tune_2() ? 0 : 1;
+    status = (batch_tune == 2 ? Tune_MSE() : Tune_2()) ? 0 : 1;
   } else {
     if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(GamePosition());
     PBlock.search_request = 0;

@@ -196,17 +196,36 @@ void CompleteSearch() {
 }
 
 
-int UseParamFile(const char *file, char *message) {
-  PERSONALITY set = DefaultPersonality;
-  bool defaults = !file[0] || !strcmp(file, "<empty>");
-  if (!defaults && !ReadParamFile(file, &set, message)) return 0;
-  // The evaluation tables and caches change under a running search only
-  // between searches.
+// The evaluation tables and caches change under a running search only
+// between searches.
+static void PutInForce(const PERSONALITY &set) {
   StopSearchAndWait();
   Personality = set;
   InitEval();
   ClearEvalCaches();
+}
+
+int UseParamFile(const char *file, char *message) {
+  PERSONALITY set = DefaultPersonality;
+  bool defaults = !file[0] || !strcmp(file, "<empty>");
+  if (!defaults && !ReadParamFile(file, &set, message)) return 0;
+  PutInForce(set);
   if (defaults) snprintf(message, PARAM_MESSAGE, "the built-in parameters are in force");
   else snprintf(message, PARAM_MESSAGE, "the parameters of %s are in force", file);
   return 1;
+}
+
+int SetParamValue(const char *name, int value) {
+  char found[64];
+  int current, low, high;
+  for (int i = 0; ParamAt(&Personality, i, found, sizeof found, &current, &low, &high); i++) {
+    if (strcmp(name, found)) continue;
+    char text[96], message[PARAM_MESSAGE];
+    snprintf(text, sizeof text, "%s %d\n", found, std::clamp(value, low, high));
+    PERSONALITY set;
+    if (!ParseParamsOver(text, "setoption", &Personality, &set, message)) return 0;
+    PutInForce(set);
+    return 1;
+  }
+  return 0;
 }

@@ -36,3 +36,7 @@ extern int clear_before_search;
 // 1 with a line saying so in message (PARAM_MESSAGE bytes), or 0 with the
 // reason and the parameters in force unchanged.
 int UseParamFile(const char *file, char *message);
+// One value a parameter file can name ("knight_value_op", "RP_margin[3]")
+// set in the parameters in force, held within its field's range, stopping
+// a running search first; 0 when no value has that name.
+int SetParamValue(const char *name, int value);

@@ -95,6 +95,7 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-nolog")) PBlock.logging = 0;
     else if (!strcmp(arg, "-quiet")) { PBlock.noise = NOISE_SILENT; PBlock.logging = 0; }
     else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
+    else if (!strcmp(arg, "-tunables")) uci_tunables = 1;
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
@@ -111,6 +112,7 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS); i++; }
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
+    else if (!strcmp(arg, "-tune_mse")) { CopyName(PBlock.epd_file, value); batch_tune = 2; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }
     else if (!strcmp(arg, "-params")) { CopyName(params_file, value); i++; }
     else if (!strcmp(arg, "-params_a")) { CopyName(params_a_file, value); i++; }

@@ -162,19 +162,34 @@ static void Identify() {
   ShowMessageF("id name %s", version);
   ShowMessage("id author Brannoc");
   for (const UCI_OPTION &o : UciOptions) ShowOption(o);
+  // With "-tunables" every value of a parameter file is offered as a spin
+  // option too, for tuners that drive the engine through its options.
+  char name[64];
+  int value, low, high;
+  for (int i = 0; uci_tunables && ParamAt(&Personality, i, name, sizeof name, &value, &low, &high); i++)
+    ShowMessageF("option name %s type spin default %d min %d max %d", name, value, low, high);
   PBlock.logging = 0;
   PBlock.own_book = 0;
   ShowMessage("uciok");
   PBlock.protocol = PROTOCOL_UCI;
 }
 
+// The word "value" in a setoption line after the name's start: standing
+// alone between blanks, so that a name holding it ("knight_value_op") is
+// not cut there.
+static const char *ValueWord(const char *s) {
+  for (const char *at = strstr(s, "value"); at; at = strstr(at + 1, "value"))
+    if (at > s && IsBlank(at[-1]) && (!at[5] || IsBlank(at[5]))) return at;
+  return nullptr;
+}
+
 // "setoption name NAME [value VALUE]": the name runs from after "name" to
-// "value", blanks trimmed; the value is the first word after "value".
+// the word "value", blanks trimmed; the value is the first word after it.
 static void SetOption(const char *rest) {
   const char *name = strstr(rest, "name");
   if (!name) return;
   name += 4;
-  const char *value_at = strstr(name, "value");
+  const char *value_at = ValueWord(name);
   const char *name_end = value_at ? value_at : name + strlen(name);
   while (IsBlank(*name)) name++;
   while (name_end > name && IsBlank(name_end[-1])) name_end--;
@@ -192,7 +207,13 @@ static void SetOption(const char *rest) {
     while (n > 0 && (whole[n - 1] == ' ' || whole[n - 1] == '\t')) whole[--n] = 0;
   }
   for (const UCI_OPTION &o : UciOptions)
-    if (!strcmp(option, o.name)) o.Set(o, o.type == OPTION_STRING ? whole : value);
+    if (!strcmp(option, o.name)) {
+      o.Set(o, o.type == OPTION_STRING ? whole : value);
+      return;
+    }
+  // Any value of a parameter file, by its name there, whether or not
+  // "-tunables" listed it: a tuner sets it like any spin option.
+  SetParamValue(option, ReadInt(value));
 }
 
 // ------------------------------------------------------------ positions

@@ -7,6 +7,7 @@ PROGRAM_BLOCK PBlock;
 const char logfile[] = "vorn.log";
 const char version[] = "Vorn 2.6";
 int uci_extra = 0;
+int uci_tunables = 0;
 int selfplay = 0;
 int computer = NEITHER_SIDE;
 double start = 0;

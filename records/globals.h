@@ -7,6 +7,8 @@
 extern const char logfile[];
 extern const char version[];
 extern int uci_extra;
+// "-tunables": the "uci" reply lists every parameter as a spin option.
+extern int uci_tunables;
 extern int selfplay;
 extern int computer;  // the colour the program plays, or NEITHER_SIDE
 extern double start;  // when the running search started (MonotonicSeconds)

@@ -258,6 +258,7 @@ struct TUNE_SET {
   const char **line;   // where each line starts, in file order
   double *result;      // the result stored with each
   double *error;       // each one's error in the pass measured last
+  int *score;          // each one's quiescence score, for the side to move
   int count;
 };
 static TUNE_SET tune_set;
@@ -268,6 +269,7 @@ void FreeTuneSet() {
   free(tune_set.line);
   free(tune_set.result);
   free(tune_set.error);
+  free(tune_set.score);
   memset(&tune_set, 0, sizeof tune_set);
 }
 
@@ -315,7 +317,8 @@ int LoadTuneSet() {
   if (!failed) {
     tune_set.line = (const char **)malloc(sizeof(char *) * (size_t)(n + 1));
     tune_set.error = (double *)malloc(sizeof(double) * (size_t)(n + 1));
-    failed = !tune_set.line || !tune_set.error;
+    tune_set.score = (int *)malloc(sizeof(int) * (size_t)(n + 1));
+    failed = !tune_set.line || !tune_set.error || !tune_set.score;
   }
   if (!failed)
     for (int i = 0; i < n; i++) tune_set.line[i] = tune_set.text + offset[i];
@@ -339,7 +342,8 @@ static void ScoreTuneBlock(THREAD_BLOCK *block, int b) {
     SetPosition(p, tune_set.line[i]);
     block->draw_score[p->stm] = (int16_t)dv;
     block->draw_score[p->stm ^ 1] = (int16_t)-dv;
-    tune_set.error[i] = std::fabs(tune_set.result[i] - PredictedResult(QuiescenceRoot(block)));
+    tune_set.score[i] = QuiescenceRoot(block);
+    tune_set.error[i] = std::fabs(tune_set.result[i] - PredictedResult(tune_set.score[i]));
   }
 }
 
@@ -353,6 +357,18 @@ static void ScoreTuneBlocks(THREAD_BLOCK *block) {
 double TuneSetError() {
   int n = tune_set.count;
   if (!n) return 0.0;
+  ScoreTuneSet();
+  double sum = 0;
+  for (int i = 0; i < n; i++) sum += tune_set.error[i];
+  return sum / n;
+}
+
+int TuneSetCount() { return tune_set.count; }
+const double *TuneSetResults() { return tune_set.result; }
+
+const int *ScoreTuneSet() {
+  int n = tune_set.count;
+  if (!n) return tune_set.score;
   InitEval();
   PBlock.hash_use = 0;
   AtomicStore(PBlock.stop_search, STOP_NONE);
@@ -374,7 +390,5 @@ double TuneSetError() {
       SleepMs(1);
     }
   }
-  double sum = 0;
-  for (int i = 0; i < n; i++) sum += tune_set.error[i];
-  return sum / n;
+  return tune_set.score;
 }

@@ -36,6 +36,12 @@ double Analyze_EPD_File();
 int LoadTuneSet();
 double TuneSetError();
 void FreeTuneSet();
+// The positions held, their stored results in file order, and one pass
+// over them that leaves every position's quiescence score (for the side to
+// move) in the array returned, the same for any number of threads.
+int TuneSetCount();
+const double *TuneSetResults();
+const int *ScoreTuneSet();
 
 // The number of positions Analyze_EPD_File would read from
 // PBlock.epd_file; -1 when it cannot be opened.
@@ -76,7 +82,40 @@ int GradientTune(int passes, double (*error)());
 // The parameter file of the weights after the last whole pass, beside
 // "tune.log": "tune.params".
 extern const char tuned_file[];
+// Writes the 45 weights of set as "tune.params" after the header's comment
+// lines: under another name first, then renamed over the last file, so that
+// a quit or a crash never leaves half a file. 0 after a one-line report.
+int WriteTunedFile(const PERSONALITY *set, const char *header);
 int Tune_2();
+
+// "-tune_mse": the 45 weights against the mean squared difference between
+// stored and predicted results, K fitted once before the first pass,
+// every MSE_HELD_OUT_EVERY-th run of MSE_HELD_OUT_RUN positions held out,
+// a prior (MsePrior) on moving a weight from its start; finite-difference
+// gradients with Adam steps of about each weight's trial step; stops after
+// a few passes without a better held-out error (or after max_passes). The
+// best set goes to "tune.params" when it improves and stays in force;
+// "tune.log" logs K and every pass and ends with the best set. 0 after a
+// one-line report when a file cannot be used or written.
+enum { MSE_HELD_OUT_EVERY = 10, MSE_HELD_OUT_RUN = 64, MSE_PRIOR_FLOOR = 20 };
+static const double MSE_PRIOR = 0.002;
+// The price of a weight at value that started at start: MSE_PRIOR times
+// the square of the move over (|start| + MSE_PRIOR_FLOOR).
+double MsePrior(int value, int start);
+int Tune_MSE();
+int MseTune(int max_passes);
+bool MseHeldOut(int i);
+double MsePrediction(double k, int score);
+// The mean squared error of the training positions (held_out 0) or the
+// held-out ones (1), and the K that makes the training error least.
+double MseError(const int *score, const double *result, int n, double k, int held_out);
+double FitK(const int *score, const double *result, int n);
+// One Adam step for a gradient at pass 1, 2, ...: the change of the
+// working value in units of the weight's step size (about -1..1).
+struct ADAM_STATE {
+  double m, v;
+};
+double AdamStep(ADAM_STATE *a, double gradient, int pass);
 
 // Console "tune": a bracketing search over the values v0 - n .. v0 + n of
 // one weight, printing every trial; the weight keeps its value, the best

@@ -46,11 +46,7 @@ const char tuned_file[] = "tune.params";
 
 static void WriteParamLine(const char *line, void *file) { fprintf((FILE *)file, "%s\n", line); }
 
-// The weights in force as a parameter file beside "tune.log", written
-// under another name and renamed over the last one, so that a quit or a
-// crash never leaves half a file. 0 after a one-line report on failure
-// (the tuner stops there, as it does when "tune.log" cannot be written).
-static int WriteTunedParams(int pass, double error) {
+int WriteTunedFile(const PERSONALITY *set, const char *header) {
   char temporary[sizeof tuned_file + 8];
   snprintf(temporary, sizeof temporary, "%s.tmp", tuned_file);
   FILE *f = fopen(temporary, "w");
@@ -58,9 +54,9 @@ static int WriteTunedParams(int pass, double error) {
     PrintF("%s: %s\n", temporary, strerror(errno));
     return 0;
   }
-  fprintf(f, "# The weights of \"-tune %s\" after pass %d, error %0.5f.\n", PBlock.epd_file, pass, error);
+  fputs(header, f);
   fprintf(f, "# Load them with -params %s, or the ParamFile option.\n", tuned_file);
-  ParamLines(&Personality, 0, WriteParamLine, f);
+  ParamLines(set, 0, WriteParamLine, f);
   if (!CloseWrites(f, temporary)) {
     remove(temporary);
     return 0;
@@ -71,6 +67,14 @@ static int WriteTunedParams(int pass, double error) {
     return 0;
   }
   return 1;
+}
+
+// The weights in force after a pass.
+static int WriteTunedParams(int pass, double error) {
+  char header[256];
+  snprintf(header, sizeof header, "# The weights of \"-tune %s\" after pass %d, error %0.5f.\n", PBlock.epd_file,
+           pass, error);
+  return WriteTunedFile(&Personality, header);
 }
 
 // The weights in tuner order, printed and logged.

@@ -101,6 +101,46 @@ class Params(engines.ProgramTest):
             e.send("quit\n")
             self.assertEqual(e.wait(10), 0)
 
+    def test_every_parameter_is_a_uci_option_by_its_name(self):
+        cwd = self.workdir()
+        write(cwd, "bad.txt", BAD_KNIGHTS)
+        with harness.Engine(fastest(), ["-nolog"], cwd=cwd) as e:
+            e.send("uci\n")
+            reply = e.until("uciok", timeout=20)
+            # Interfaces see no tunables unless asked for.
+            self.assertFalse([l for l in reply if "knight_value_op" in l], reply)
+            default = search_nodes(e)
+            e.send("setoption name ParamFile value bad.txt\n")
+            e.until("info string the parameters of bad.txt are in force", timeout=10)
+            bad = search_nodes(e)
+            e.send("setoption name ParamFile value <empty>\n")
+            e.until("info string the built-in parameters are in force", timeout=10)
+            # The name holds "value": the line is cut at the word alone.
+            e.send("setoption name knight_value_op value 100\nsetoption name knight_value_en value 100\n")
+            self.assertEqual(search_nodes(e), bad)
+            e.send("setoption name knight_value_op value 335\nsetoption name knight_value_en value 325\n"
+                   "setoption name no_such_weight value 5\n")
+            self.assertEqual(search_nodes(e), default)
+            # A table entry and a reduction coefficient each change the
+            # tree; a value beyond the field's range is held at its end.
+            for name, value in (("RP_margin[2]", "900"), ("LMR_slope", "80"), ("LMR_depth", "999")):
+                with self.subTest(name=name):
+                    e.send("setoption name %s value %s\n" % (name, value))
+                    self.assertNotEqual(search_nodes(e), default)
+                    e.send("setoption name ParamFile value <empty>\n")
+                    e.until("info string the built-in parameters are in force", timeout=10)
+                    self.assertEqual(search_nodes(e), default)
+            e.send("quit\n")
+            self.assertEqual(e.wait(10), 0)
+        with harness.Engine(fastest(), ["-nolog", "-tunables"], cwd=cwd) as e:
+            e.send("uci\n")
+            reply = e.until("uciok", timeout=20)
+            self.assertIn("option name knight_value_op type spin default 335 min -32768 max 32767", reply)
+            self.assertIn("option name RP_margin[3] type spin default 325 min -32768 max 32767", reply)
+            self.assertIn("option name LMR_depth type spin default 3 min -128 max 127", reply)
+            self.assertIn("option name LMR_slope type spin default 55 min -32768 max 32767", reply)
+            e.send("quit\n")
+
     def test_console_prints_a_set_that_loads_back(self):
         cwd = self.workdir()
         write(cwd, "bad.txt", BAD_KNIGHTS + "RP_margin[2] 260\n")

@@ -127,6 +127,53 @@ class Tuner(engines.ProgramTest):
             self.assertEqual(f.read(), one_thread)
         self.assertEqual(r2.stdout, r.stdout)
 
+    def test_squared_error_tuner_fits_k_keeps_the_best_held_out_set(self):
+        cwd = self.workdir()
+        self.scored_positions(cwd)
+        runs = {}
+        for threads in ("1", "2"):
+            r = subprocess.run(engines.command(fastest(), ["-tune_mse", "train.epd", "-threads", threads]),
+                               cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL, timeout=TUNE_TIMEOUT)
+            self.assertEqual(r.returncode, 0, r.stdout[-500:])
+            with open(os.path.join(cwd, "tune.log"), "rb") as f:
+                runs[threads] = (f.read(), r.stdout)
+        # Two threads share each pass and give the very same run.
+        self.assertEqual(runs["1"], runs["2"])
+        log = runs["1"][0].decode()
+        m = re.match(r"K= (\d+\.\d{4}), fitted on 1808 positions, 192 held out\n", log)
+        self.assertTrue(m, log[:200])
+        self.assertTrue(0.1 < float(m.group(1)) < 4.0)
+        held = [float(x) for x in re.findall(r"^train= \d\.\d+, held-out= (\d\.\d+)", log, re.M)]
+        self.assertGreater(len(held), 1)
+        best = re.search(r"^best pass= (\d+), held-out= (\d\.\d+)$", log, re.M)
+        self.assertTrue(best)
+        self.assertEqual(float(best.group(2)), min(held))
+        self.assertLess(min(held), held[0])
+        # The run stopped on the held-out error: the last passes found no
+        # better one (or it ran out of passes).
+        self.assertTrue(len(held) - 1 - int(best.group(1)) == 4 or len(held) == 201, held)
+
+        # tune.params holds the best pass's weights and loads; so does the
+        # log, whose last block is that set.
+        with open(os.path.join(cwd, "tune.params")) as f:
+            result = [l for l in f.read().split("\n") if l and not l.startswith("#")]
+        names = [r.split()[0] for r in result]
+        self.assertEqual(len(result), 45)
+        weights = [int(r.split()[1]) for r in result]
+        for name in ("tune.params", "tune.log"):
+            status, lines = engines.run(fastest(), "params\nquit\n", args=["-c", "-nolog", "-params", name],
+                                        cwd=cwd)
+            self.assertEqual(status, 0, lines)
+            self.assertEqual([int(l.split()[1]) for l in lines if l.split() and l.split()[0] in names], weights)
+
+    def test_squared_error_tuner_refuses_too_few_positions(self):
+        cwd = self.workdir()
+        self.write(cwd, "few.epd", KNIGHT_UP[:5])
+        status, lines = engines.run(fastest(), "", args=["-tune_mse", "few.epd", "-nolog"], cwd=cwd)
+        self.assertEqual(status, 1)
+        self.assertEqual(lines, ["few.epd: 5 positions, too few to hold every 10th out"])
+        self.assertFalse(os.path.exists(os.path.join(cwd, "tune.log")))
+
     def test_quit_during_a_pass_keeps_the_last_whole_pass(self):
         cwd = self.workdir()
         self.scored_positions(cwd)

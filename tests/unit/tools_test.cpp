@@ -252,6 +252,62 @@ TEST(TunerArithmetic, StepsAndChanges) {
   EXPECT_DOUBLE_EQ(TuneChange(1.0, 335, 7.21), -7.21);
 }
 
+// The squared-error measure: K is recovered from results that follow the
+// curve, and doubling every score halves K and leaves the error as it was,
+// so that scaling the evaluation cannot win the measure.
+TEST(MseTuner, KFitsTheCurveAndScaleDoesNotPay) {
+  std::vector<int> score, doubled;
+  std::vector<double> result;
+  for (int q = -900; q <= 900; q++) {
+    score.push_back(q);
+    doubled.push_back(2 * q);
+    result.push_back(MsePrediction(1.3, q));
+  }
+  int n = (int)score.size();
+  double k = FitK(score.data(), result.data(), n);
+  EXPECT_NEAR(k, 1.3, 1e-3);
+  EXPECT_LT(MseError(score.data(), result.data(), n, k, 0), 1e-9);
+  double k2 = FitK(doubled.data(), result.data(), n);
+  EXPECT_NEAR(k2, 0.65, 1e-3);
+  // With K held, a doubled evaluation measures worse.
+  EXPECT_GT(MseError(doubled.data(), result.data(), n, k, 0), 1e-3);
+  // Every tenth position is held out, and only the held-out part counts
+  // for held_out 1.
+  std::vector<double> off = result;
+  for (int i = 0; i < n; i++)
+    if (MseHeldOut(i)) off[i] = 1 - off[i];
+  EXPECT_LT(MseError(score.data(), off.data(), n, k, 0), 1e-9);
+  EXPECT_GT(MseError(score.data(), off.data(), n, k, 1), 1e-3);
+  // Runs of MSE_HELD_OUT_RUN positions: the tenth run of every ten.
+  int run = MSE_HELD_OUT_RUN;
+  EXPECT_TRUE(MseHeldOut(9 * run) && MseHeldOut(10 * run - 1) && MseHeldOut(19 * run));
+  EXPECT_FALSE(MseHeldOut(0) || MseHeldOut(9 * run - 1) || MseHeldOut(10 * run) || MseHeldOut(9));
+  // The prior costs nothing at the start and grows with the square of the
+  // move against the weight's size.
+  EXPECT_EQ(MsePrior(335, 335), 0.0);
+  EXPECT_NEAR(MsePrior(335 + 355, 335), MSE_PRIOR, 1e-12);
+  EXPECT_NEAR(MsePrior(0, 335), MsePrior(670, 335), 1e-12);
+  EXPECT_NEAR(MsePrior(40, 0), 4 * MSE_PRIOR, 1e-12);
+}
+
+// Adam's first step is a whole step against the gradient's sign, whatever
+// its size; a gradient that turns shrinks the step.
+TEST(MseTuner, AdamSteps) {
+  for (double g : {1e-7, 3.0}) {
+    ADAM_STATE a = {};
+    EXPECT_NEAR(AdamStep(&a, g, 1), -1.0, 1e-4) << g;
+    ADAM_STATE b = {};
+    EXPECT_NEAR(AdamStep(&b, -g, 1), 1.0, 1e-4) << g;
+  }
+  ADAM_STATE a = {};
+  AdamStep(&a, 1e-6, 1);
+  double second = AdamStep(&a, -1e-6, 2);
+  EXPECT_GT(std::fabs(second), 0.0);
+  EXPECT_LT(std::fabs(second), 0.5);
+  ADAM_STATE zero = {};
+  EXPECT_EQ(AdamStep(&zero, 0.0, 1), 0.0);
+}
+
 // Error functions over the weights, lowest at knight_value_op = 17.
 static std::vector<int> seen;
 static double KnightError() {
