@@ -6,12 +6,14 @@
             scored training games;
 3. scan:    "-scan_pgn2" over those games and the scored collections of
             --scored, into train.epd;
-4. tune:    "-tune train.epd" on --jobs threads for --passes passes; the
-            result is tune.params;
+4. tune:    "-tune_mse train.epd" (or with --tuner abs "-tune" for
+            --passes passes) on --jobs threads; the result is tune.params;
 5. match:   "-match" built-in (A) against tuned (B, "-params tune.params"),
             --jobs matches at once, scored together with the engine's
             error bar and mark;
-6. toga:    each set against toga2 (Hash 16, OwnBook off, one thread,
+6. toga:    each set against each --opponents engine (toga2 by default;
+            ethereal-chess too with --opponents toga2,ethereal-chess)
+            (Hash 16, OwnBook off, one thread,
             Ponder off) at --tc through tests/games/play_games.py, the same
             openings with colours reversed; both scores, error bars and the
             Elo difference.
@@ -22,7 +24,8 @@ to standard output and to WORK/campaign.txt.
 
 usage: scripts/tune_campaign.py --engine PATH [--work DIR] [--games N]
            [--scored DIR] [--passes N] [--match-games N] [--toga-games N]
-           [--tc BASE+INC] [--jobs N] [--steps LIST]
+           [--tc BASE+INC] [--jobs N] [--steps LIST] [--tuner mse|abs]
+           [--opponents toga2,ethereal-chess]
 """
 import argparse
 import glob
@@ -142,9 +145,10 @@ def step_tune(args):
     os.makedirs(d, exist_ok=True)
     shutil.copy(os.path.join(args.work, "train.epd"), d)
     began = time.time()
-    p = subprocess.Popen([args.engine, "-tune", "train.epd", "-threads", str(args.jobs), "-nolog"], cwd=d,
+    switch = "-tune_mse" if args.tuner == "mse" else "-tune"
+    p = subprocess.Popen([args.engine, switch, "train.epd", "-threads", str(args.jobs), "-nolog"], cwd=d,
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    errors = []
+    errors, held = [], []
     for raw in p.stdout:
         line = raw.decode()
         if line.startswith("err= "):
@@ -152,10 +156,19 @@ def step_tune(args):
             if len(errors) == args.passes + 1:
                 p.stdin.write(b"quit\n")
                 p.stdin.flush()
+        # The squared-error tuner stops by itself on its held-out error.
+        m = re.match(r"pass= (\d+), train= ([\d.]+), held-out= ([\d.]+)", line)
+        if m:
+            errors.append(float(m.group(2)))
+            held.append(float(m.group(3)))
+        if line.startswith("K= "):
+            say(args, "tune: " + line.strip())
     p.wait()
     open(result + ".done", "w").close()
     say(args, "tune: %d passes on %d threads in %.0f s; error %s" % (
         len(errors) - 1, args.jobs, time.time() - began, " -> ".join("%.5f" % e for e in errors)))
+    if held:
+        say(args, "tune: held-out error %.6f -> best %.6f" % (held[0], min(held)))
 
 
 def match_line(a, b, draws):
@@ -192,40 +205,44 @@ def elo(score):
 
 def step_toga(args):
     base, inc = (float(x) for x in args.tc.split("+"))
-    runs = {}
-    for name, option in (("built-in", []), ("tuned", ["--option", "ParamFile=" + os.path.join(
-            args.work, "tune", "tune.params")])):
-        out = os.path.join(args.work, "toga_%s.txt" % name)
-        if os.path.exists(out) and "score: engine" in open(out).read():
-            runs[name] = None
-            continue
-        cmd = [sys.executable, os.path.join(ROOT, "tests", "games", "play_games.py"), "--engine", args.engine,
-               "--games", str(args.toga_games), "--time", str(base), "--inc", str(inc), "--ponder", "off",
-               "--threads", "1", "--opponent", shutil.which("toga2") or "/usr/games/toga2",
-               "--opponent-option", "Hash=16", "--opponent-option", "OwnBook=false",
-               "--option", "Hash=16"] + option
-        runs[name] = subprocess.Popen(cmd, stdout=open(out, "w"), stderr=subprocess.STDOUT)
-        if args.jobs < 2:
-            runs[name].wait()
-    scores = {}
-    for name, p in runs.items():
-        if p:
-            p.wait()
-        with open(os.path.join(args.work, "toga_%s.txt" % name)) as f:
-            text = f.read()
-        m = re.search(r"score: engine ([\d.]+) / (\d+) \(\+(\d+) -(\d+) =(\d+)\)", text)
-        faults = re.search(r"illegal moves: (\d+), time losses: (\d+), crashes: (\d+)", text)
-        points, n, w, l, d = float(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))
-        s = points / n
-        # The standard error of the mean score per game, twice for the bar.
-        var = (w * (1 - s) ** 2 + l * s ** 2 + d * (0.5 - s) ** 2) / n
-        bar = 2 * math.sqrt(var / n)
-        scores[name] = s
-        say(args, "toga: %s against toga2 at %s: %.1f / %d (+%d -%d =%d), %.3f +/- %.3f, %+.0f Elo; "
-                  "illegal %s, time losses %s, crashes %s"
-            % (name, args.tc, points, n, w, l, d, s, bar, elo(s), faults.group(1), faults.group(2),
-               faults.group(3)))
-    say(args, "toga: tuned minus built-in: %+.0f Elo" % (elo(scores["tuned"]) - elo(scores["built-in"])))
+    for opponent in args.opponents.split(","):
+        runs = {}
+        for name, option in (("built-in", []), ("tuned", ["--option", "ParamFile=" + os.path.join(
+                args.work, "tune", "tune.params")])):
+            out = os.path.join(args.work, "%s_%s.txt" % (opponent, name))
+            if os.path.exists(out) and "score: engine" in open(out).read():
+                runs[name] = None
+                continue
+            cmd = [sys.executable, os.path.join(ROOT, "tests", "games", "play_games.py"), "--engine",
+                   args.engine, "--games", str(args.toga_games), "--time", str(base), "--inc", str(inc),
+                   "--ponder", "off", "--threads", "1",
+                   "--opponent", shutil.which(opponent) or os.path.join("/usr/games", opponent),
+                   "--opponent-option", "Hash=16", "--option", "Hash=16"] + option
+            if opponent == "toga2":
+                cmd += ["--opponent-option", "OwnBook=false"]
+            runs[name] = subprocess.Popen(cmd, stdout=open(out, "w"), stderr=subprocess.STDOUT)
+            if args.jobs < 2:
+                runs[name].wait()
+        scores = {}
+        for name, p in runs.items():
+            if p:
+                p.wait()
+            with open(os.path.join(args.work, "%s_%s.txt" % (opponent, name))) as f:
+                text = f.read()
+            m = re.search(r"score: engine ([\d.]+) / (\d+) \(\+(\d+) -(\d+) =(\d+)\)", text)
+            faults = re.search(r"illegal moves: (\d+), time losses: (\d+), crashes: (\d+)", text)
+            points, n, w, l, d = (float(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(4)),
+                                  int(m.group(5)))
+            s = points / n
+            # The standard error of the mean score per game, twice for the bar.
+            var = (w * (1 - s) ** 2 + l * s ** 2 + d * (0.5 - s) ** 2) / n
+            bar = 2 * math.sqrt(var / n)
+            scores[name] = s
+            say(args, "%s: %s at %s: %.1f / %d (+%d -%d =%d), %.3f +/- %.3f, %+.0f Elo; "
+                      "illegal %s, time losses %s, crashes %s"
+                % (opponent, name, args.tc, points, n, w, l, d, s, bar, elo(s), faults.group(1),
+                   faults.group(2), faults.group(3)))
+        say(args, "%s: tuned minus built-in: %+.0f Elo" % (opponent, elo(scores["tuned"]) - elo(scores["built-in"])))
 
 
 def main():
@@ -237,7 +254,10 @@ def main():
                     help="a folder of scored game collections (every *.pgn is scanned)")
     ap.add_argument("--passes", type=int, default=30)
     ap.add_argument("--match-games", type=int, default=2000)
-    ap.add_argument("--toga-games", type=int, default=100)
+    ap.add_argument("--toga-games", type=int, default=100, help="games per set and outside engine")
+    ap.add_argument("--opponents", default="toga2", help="outside engines, by program name, comma-separated")
+    ap.add_argument("--tuner", choices=("mse", "abs"), default="mse",
+                    help="-tune_mse (squared error, stops on its held-out error) or -tune")
     ap.add_argument("--tc", default="10+0.1")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--steps", default=",".join(STEPS))
