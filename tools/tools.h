@@ -98,7 +98,7 @@ int Tune_2();
 // "tune.log" logs K and every pass and ends with the best set. 0 after a
 // one-line report when a file cannot be used or written.
 enum { MSE_HELD_OUT_EVERY = 10, MSE_HELD_OUT_RUN = 64, MSE_PRIOR_FLOOR = 20 };
-static const double MSE_PRIOR = 0.002;
+static const double MSE_PRIOR = 0.02;
 // The price of a weight at value that started at start: MSE_PRIOR times
 // the square of the move over (|start| + MSE_PRIOR_FLOOR).
 double MsePrior(int value, int start);
