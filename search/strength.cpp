@@ -6,14 +6,28 @@
 #include "records/control.h"
 #include "search/strength.h"
 
+// The levels measured in games, weakest first: the node budget of a move
+// and the margin in centipawns. Between two of them the budget grows by
+// the same factor for every step of Elo (every doubling of a search buys
+// about the same strength) and the margin shrinks in proportion.
+struct STRENGTH_POINT {
+  int elo;
+  double nodes;
+  int margin;
+};
+static const STRENGTH_POINT StrengthPoints[] = {
+    {ELO_LOWEST, 300, 160}, {1500, 800, 130}, {2000, 20000, 45}, {2400, 40000, 25}, {ELO_HIGHEST, 1000000, 0},
+};
+
 STRENGTH StrengthOfElo(int elo) {
-  // t runs from 0 at the weakest level to 1 at the strongest. The budget
-  // grows by the same factor for every step of Elo, since every doubling
-  // of a search buys about the same strength; the margin shrinks to 0.
-  double t = (std::clamp(elo, (int)ELO_LOWEST, (int)ELO_HIGHEST) - ELO_LOWEST) / double(ELO_HIGHEST - ELO_LOWEST);
+  elo = std::clamp(elo, (int)ELO_LOWEST, (int)ELO_HIGHEST);
+  const STRENGTH_POINT *a = StrengthPoints, *b = a + 1;
+  while (b->elo < elo) a = b++;
+  double t = (elo - a->elo) / double(b->elo - a->elo);
   STRENGTH s;
-  s.nodes = (int64_t)std::llround(500 * std::pow(1000.0, t));
-  s.margin = (int)std::lround(160 * std::pow(1 - t, 1.5));
+  s.nodes = (int64_t)std::llround(a->nodes * std::pow(b->nodes / a->nodes, t));
+  s.margin = (int)std::lround(a->margin + (b->margin - a->margin) * t);
+  // Without a margin only the best line is ever played: one line is enough.
   s.lines = s.margin > 0 ? 4 : 0;
   return s;
 }
