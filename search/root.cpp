@@ -406,9 +406,9 @@ static void SearchMultiPV(THREAD_BLOCK *block, int depth, int legal, int lines) 
 
 // A weaker level plays a line of its last whole iteration picked by chance
 // among those close enough to the best; the best line stays as published,
-// perhaps from a deeper iteration.
+// perhaps from a deeper iteration. A search for a mate plays the mate.
 static void PlayWeakerLine() {
-  if (!PBlock.strength_lines || lines_done.count < 2) return;
+  if (!PBlock.strength_lines || lines_done.count < 2 || PBlock.mate_moves) return;
   int k = PickLine(lines_done.score, lines_done.count, PBlock.strength_margin, (unsigned)rand());
   if (k == 0) return;
   SpinLock(&spinlock1);

@@ -95,6 +95,16 @@ class Strength(UciTest):
                 moves.add(move)
             self.assertGreater(len(moves), 1)
 
+    def test_a_mate_search_plays_the_mate_at_any_level(self):
+        # White mates in two (1. Kf7 Kh7 2. Rh1#); other moves still win.
+        position = "position fen 7k/8/5K2/8/8/8/8/6R1 w - - 0 1"
+        e = self.start(FAST[0])
+        with e:
+            self.level(e, 1350)
+            for _ in range(6):
+                got, move, _, _ = self.search(e, position, "go mate 2")
+                self.assertEqual(move, "f6f7", got)
+
     def test_multipv_still_shows_the_lines_asked_for(self):
         e = self.start(FAST[0])
         with e:
