@@ -39,7 +39,7 @@ enum { MAX_ROOT_MOVES = 256 };
 
 // ---------------------------------------------------------------- playing levels
 // The range of UCI_Elo, the weaker levels the engine offers, and its default.
-enum { ELO_LOWEST = 1350, ELO_HIGHEST = 2800, ELO_DEFAULT = 2000 };
+enum { ELO_LOWEST = 1350, ELO_HIGHEST = 2400, ELO_DEFAULT = 2000 };
 // The most root lines a weaker level compares before it picks its move.
 enum { STRENGTH_MAX_LINES = 8 };
 

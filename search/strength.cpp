@@ -16,7 +16,7 @@ struct STRENGTH_POINT {
   int margin;
 };
 static const STRENGTH_POINT StrengthPoints[] = {
-    {ELO_LOWEST, 400, 150}, {1500, 1500, 110}, {2000, 60000, 25}, {2400, 400000, 8}, {ELO_HIGHEST, 4000000, 0},
+    {ELO_LOWEST, 400, 150}, {1500, 1500, 110}, {2000, 60000, 25}, {ELO_HIGHEST, 4000000, 0},
 };
 
 STRENGTH StrengthOfElo(int elo) {

@@ -55,7 +55,7 @@ class Strength(UciTest):
             ("setoption name UCI_LimitStrength value false", ["info string UCI_LimitStrength set to 0"]),
             ("setoption name UCI_Elo value 1800", ["info string UCI_Elo set to 1800"]),
             ("setoption name UCI_Elo value 900", ["info string UCI_Elo set to 1350"]),
-            ("setoption name UCI_Elo value 3200", ["info string UCI_Elo set to 2800"]),
+            ("setoption name UCI_Elo value 3200", ["info string UCI_Elo set to 2400"]),
             ("setoption name UCI_Elo value many", ["info string UCI_Elo set to 1350"]),
         ]
         e = self.start(FAST[0])
@@ -69,7 +69,7 @@ class Strength(UciTest):
                 full, low, high = self.start(program), self.start(program), self.start(program)
                 with full, low, high:
                     self.level(low, 1350)
-                    self.level(high, 2400)
+                    self.level(high, 2000)
                     low_total = high_total = 0
                     for position in POSITIONS:
                         got, move, ponder, low_nodes = self.search(low, position)
