@@ -34,6 +34,19 @@ enum {
   MAX_DEPTH = 66     // the deepest iteration a search is allowed
 };
 
+// No chess position has more legal moves than this (218 is the most known).
+enum { MAX_ROOT_MOVES = 256 };
+
+// ---------------------------------------------------------------- playing levels
+// The range of UCI_Elo, the weaker levels the engine offers, and its default.
+enum { ELO_LOWEST = 1350, ELO_HIGHEST = 2400, ELO_DEFAULT = 2000 };
+// The most root lines a weaker level compares before it picks its move.
+enum { STRENGTH_MAX_LINES = 8 };
+
+// The longest mate a "go mate" may ask for: a mate further away than the
+// search's mate scores reach is not told from other wins.
+enum { MATE_SEARCH_MOVES = 49 };
+
 // ---------------------------------------------------------------- node types
 // The role a node is expected to play: on the principal variation, failing
 // high (cut) or failing low (all). NODE_NONE marks the null-move child and

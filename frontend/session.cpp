@@ -125,7 +125,9 @@ void StartSearch() {
   POSITION *game = GamePosition();
   // Early in a game from the initial position the book may answer
   // without a search (a Chess960 start or a set-up position has no book).
-  if (game->undo_count <= 35 && PBlock.own_book && game_from_start) {
+  // Nor when the interface asked for some moves only, or for a mate.
+  if (game->undo_count <= 35 && PBlock.own_book && game_from_start && !PBlock.search_move_count &&
+      !PBlock.mate_moves) {
     GetCandidates(game, 0);
     if (PBlock.pv[1]) {
       ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");
@@ -137,8 +139,10 @@ void StartSearch() {
     for (int t = 1; t <= PBlock.num_threads; t++) AtomicStore(ThreadData[t]->busy, THREAD_SEARCH);
 }
 
-// The first legal move of the game position, 0 when it has none.
+// The first legal move of the game position (the first the interface
+// allowed, after "go searchmoves"), 0 when it has none.
 static MOVE FirstLegalMove() {
+  if (PBlock.search_move_count) return PBlock.search_moves[0];
   POSITION *p = GamePosition();
   GenerateAll(p);
   for (MOVE_ENTRY *e = p->ply_stack[p->ply].list; e->move != END_OF_LIST; e++)

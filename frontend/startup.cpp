@@ -45,6 +45,8 @@ static void SetDefaults() {
   PBlock.trace = 0;
   PBlock.debug = 0;
   PBlock.multipv = 1;
+  PBlock.limit_strength = 0;
+  PBlock.uci_elo = ELO_DEFAULT;
   PBlock.epd_file[0] = 0;
   PBlock.match_file[0] = 0;
   strcpy(PBlock.book_file, "vorn.opn");

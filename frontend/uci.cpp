@@ -121,6 +121,18 @@ static void SetLog(const UCI_OPTION &, const char *value) {
   ShowMessageF("info string Log set to %d", PBlock.logging);
 }
 
+// A weaker level for playing people, and how strong it plays; in force
+// from the next search on.
+static void SetLimitStrength(const UCI_OPTION &, const char *value) {
+  PBlock.limit_strength = !strcmp(value, "true");
+  ShowMessageF("info string UCI_LimitStrength set to %d", PBlock.limit_strength);
+}
+
+static void SetElo(const UCI_OPTION &o, const char *value) {
+  PBlock.uci_elo = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
+  ShowMessageF("info string UCI_Elo set to %d", PBlock.uci_elo);
+}
+
 // A parameter file over the built-in defaults; empty restores them.
 static void SetParamFile(const UCI_OPTION &, const char *value) {
   char message[PARAM_MESSAGE];
@@ -140,6 +152,8 @@ static const UCI_OPTION UciOptions[] = {
     {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
     {"ParamFile", OPTION_STRING, 0, 0, 0, SetParamFile},
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, SetChess960},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, SetLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, ELO_DEFAULT, ELO_LOWEST, ELO_HIGHEST, SetElo},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -255,6 +269,18 @@ static MOVE CastlingWrittenOtherwise(POSITION *p, MOVE m) {
   return 0;
 }
 
+// A move word of the interface as the legal move of p it names (a castling
+// written either way), else 0; *parsed is the word's move, 0 when the word
+// is not in coordinate notation.
+static MOVE LegalMoveOfWord(POSITION *p, const char *word, int length, MOVE *parsed) {
+  MOVE m = *parsed = ParseCoordinate(word, length);
+  if (m && !IsLegalMoveOf(p, m)) {
+    MOVE castling = CastlingWrittenOtherwise(p, m);
+    if (castling) m = castling;
+  }
+  return m && IsLegalMoveOf(p, m) ? m : 0;
+}
+
 // The moves of a "position" line are played one by one; a word that is not
 // a legal move in its position ends the list, with one line saying so.
 static void PlayMoveList(const char *text) {
@@ -264,14 +290,10 @@ static void PlayMoveList(const char *text) {
     while (IsBlank(*s)) s++;
     if (!*s) break;
     int length = (int)strcspn(s, " \t");
-    MOVE m = ParseCoordinate(s, length);
-    if (m && !IsLegalMoveOf(p, m)) {
-      MOVE castling = CastlingWrittenOtherwise(p, m);
-      if (castling) m = castling;
-    }
-    if (!m || !IsLegalMoveOf(p, m)) {
+    MOVE parsed, m = LegalMoveOfWord(p, s, length, &parsed);
+    if (!m) {
       ShowMessageF("info string move %.*s refused: %s", length > 16 ? 16 : length, s,
-                   m ? "not legal in this position" : "not a move in coordinate notation");
+                   parsed ? "not legal in this position" : "not a move in coordinate notation");
       break;
     }
     if (!PlayGameMove(m)) break;
@@ -354,6 +376,38 @@ static void UciNewGame(char *) {
   if (PBlock.hash_use) ClearTTable();
 }
 
+// "searchmoves M1 M2 ...": the moves the search may play, up to the first
+// word that is no legal move of the game position (a limit word, say). A
+// list without one legal move leaves every move to the search: an answer
+// must still be a legal move.
+static void ReadSearchMoves(const char *rest) {
+  PBlock.search_move_count = 0;
+  const char *s = strstr(rest, "searchmoves");
+  if (!s) return;
+  s += strlen("searchmoves");
+  POSITION *p = GamePosition();
+  for (;;) {
+    while (IsBlank(*s)) s++;
+    int length = (int)strcspn(s, " \t");
+    MOVE parsed, m = *s ? LegalMoveOfWord(p, s, length, &parsed) : 0;
+    if (!m) break;
+    if (PBlock.search_move_count < MAX_ROOT_MOVES) PBlock.search_moves[PBlock.search_move_count++] = m;
+    s += length;
+  }
+}
+
+// "mate N": the search ends at a mate in N moves or fewer. Without a clock
+// or a time per move it has no time limit: it runs until it finds one, its
+// depth runs out, or "stop".
+static void ReadMateLimit(const char *rest) {
+  const char *v = LimitValue(rest, "mate");
+  PBlock.mate_moves = v ? (int16_t)std::clamp<int>(ReadInt(v), 0, MATE_SEARCH_MOVES) : 0;
+  if (PBlock.mate_moves && !strstr(rest, "wtime") && !strstr(rest, "btime") && !strstr(rest, "movetime")) {
+    PBlock.level_moves = LEVEL_PER_MOVE;
+    PBlock.level_time = UCI_NO_TIME_LIMIT;
+  }
+}
+
 // "go": a search request; its limits are read with every line's.
 static void Go(char *rest) {
   // A search still running ends first: its threads read the limits that
@@ -368,6 +422,9 @@ static void Go(char *rest) {
   PBlock.level_moves = LEVEL_CLOCK;
   PBlock.max_depth = depth_setting;
   PBlock.node_limit = 0;
+  // The words only a go line carries.
+  ReadSearchMoves(rest);
+  ReadMateLimit(rest);
   PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
   PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
   computer = GamePosition()->stm;

@@ -74,6 +74,22 @@ struct PROGRAM_BLOCK {
   // comes with the go line, the hold with the search it started.
   uint8_t infinite_request;
   uint8_t hold_report;
+  // "go searchmoves": the root moves the search may play, none for every
+  // legal move. Every UCI go sets it anew.
+  int16_t search_move_count;
+  MOVE search_moves[MAX_ROOT_MOVES];
+  // "go mate N": the search ends once it has a mate in N moves or fewer;
+  // 0 for none. Every UCI go sets it anew.
+  int16_t mate_moves;
+  // A weaker level for playing people (UCI_LimitStrength, UCI_Elo), and
+  // what it gives the search in progress: a node budget, a score margin
+  // for picking among several best lines, and the number of those lines
+  // (0 at full strength).
+  uint8_t limit_strength;
+  int16_t uci_elo;
+  int64_t strength_nodes;
+  int16_t strength_margin;
+  int16_t strength_lines;
 };
 
 extern PROGRAM_BLOCK PBlock;

@@ -11,6 +11,16 @@
 #include "search/threads.h"
 #include "search/ttable.h"
 
+// The score field of a UCI line. A search for a mate ("go mate") gives a
+// mate as the moves to it, negative when the side to move is mated, which
+// is what an interface that asked for one shows; otherwise every score
+// goes out in centipawns, a mate as its own number.
+static void ScoreField(int score, char *text, size_t size) {
+  if (PBlock.mate_moves && IsWinningMate(score)) snprintf(text, size, "mate %d", (MATE - score + 1) / 2);
+  else if (PBlock.mate_moves && IsLosingMate(score)) snprintf(text, size, "mate %d", -((MATE + score) / 2));
+  else snprintf(text, size, "cp %d", score);
+}
+
 void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE *pv) {
   SpinLock(&spinlock2);
   Collect();
@@ -19,22 +29,23 @@ void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE 
   char mark = pv_index < 0 ? ' ' : '.';
   char text[16];
   std::string line;
-  char head[200];
+  char head[200], field[24];
   if (PBlock.protocol == PROTOCOL_UCI) {
+    ScoreField(score, field, sizeof field);
     std::string moves;
     for (int i = 1; i <= MAX_GEN_PLY && i < MAX_PLY && pv[i]; i++) {
       if (i > 1) moves += ' ';
       moves += MoveToStr(pv[i], text);
     }
     if (uci_extra)
-      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score cp %d nodes %.0f nps %.0f pv ", thread, mark,
-               depth, elapsed * 1000, score, nodes, nps);
+      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score %s nodes %.0f nps %.0f pv ", thread, mark,
+               depth, elapsed * 1000, field, nodes, nps);
     else if (PBlock.multipv > 1)
-      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score cp %d nodes %.0f nps %.0f pv ",
-               pv_index + 1, depth, elapsed * 1000, score, nodes, nps);
+      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score %s nodes %.0f nps %.0f pv ",
+               pv_index + 1, depth, elapsed * 1000, field, nodes, nps);
     else
-      snprintf(head, sizeof head, "info depth %d time %.0f score cp %d nodes %.0f nps %.0f pv ", depth,
-               elapsed * 1000, score, nodes, nps);
+      snprintf(head, sizeof head, "info depth %d time %.0f score %s nodes %.0f nps %.0f pv ", depth,
+               elapsed * 1000, field, nodes, nps);
     line = head + moves;
   } else {
     // Continuation lines start under the first move.

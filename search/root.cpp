@@ -3,6 +3,7 @@
 // moves, multi-PV iterations, and the helpers' skipping and perturbing.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include "eval/eval.h"
 #include "movegen/legality.h"
@@ -13,6 +14,7 @@
 #include "records/records.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/threads.h"
 
 // Once an aspiration bound passes this far it opens to the root's mate
@@ -279,6 +281,12 @@ static void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
       AtomicStore(PBlock.stop_search, STOP_NORMAL);
       return;
     }
+    // A weaker level finishes the iteration that passes its budget, but not
+    // one that runs far past it: the lines of the last whole one stand.
+    if (PBlock.strength_nodes && block->nodes > 4 * (uint64_t)PBlock.strength_nodes) {
+      AtomicStore(PBlock.stop_search, STOP_NORMAL);
+      return;
+    }
   }
   CheckEasyMove(&r, best, number);
 }
@@ -313,15 +321,22 @@ static void EvaluateRoot(THREAD_BLOCK *block, int in_check) {
   block->plies[0].ext = 0;
 }
 
-// The root list holds the legal moves only, all with the same first
-// ordering score; returns their number.
+// Whether "go searchmoves" leaves the move to the search (an empty list
+// leaves every move).
+static bool AmongSearchMoves(MOVE m) {
+  int count = PBlock.search_move_count;
+  return count == 0 || std::find(PBlock.search_moves, PBlock.search_moves + count, m) != PBlock.search_moves + count;
+}
+
+// The root list holds the legal moves only (of those the interface asked
+// for), all with the same first ordering score; returns their number.
 static int GenerateRootList(THREAD_BLOCK *block) {
   POSITION *p = &block->position;
   PLY_RECORD *root = &block->plies[1];
   GenerateAll(p);
   MOVE_ENTRY *out = root->list;
   for (MOVE_ENTRY *x = root->list; x->move != END_OF_LIST; x++)
-    if (MoveIsLegalInline(p, p->stm, x->move)) {
+    if (MoveIsLegalInline(p, p->stm, x->move) && AmongSearchMoves(x->move)) {
       *out = *x;
       out->score = 1;
       out++;
@@ -359,16 +374,47 @@ static bool HelperSkips(THREAD_BLOCK *block, int depth, int threads) {
   return false;
 }
 
+// The root lines of the main thread's last whole multi-PV iteration, best
+// first, from which a weaker level picks its move.
+struct ROOT_LINES {
+  int count;
+  int score[STRENGTH_MAX_LINES];
+  MOVE pv[STRENGTH_MAX_LINES][MAX_PLY];
+};
+static ROOT_LINES lines_done, lines_now;
+
 // Multi-PV: the best move, then the best of the rest, and so on, each line
-// shown as it is complete.
-static void SearchMultiPV(THREAD_BLOCK *block, int depth, int legal) {
+// shown as it is complete. A weaker level searches more lines than the
+// interface asked to see; only those asked for are shown.
+static void SearchMultiPV(THREAD_BLOCK *block, int depth, int legal, int lines) {
   int t = block->index;
-  for (int i = 0; i < PBlock.multipv && i < legal; i++) {
+  lines_now.count = 0;
+  for (int i = 0; i < lines && i < legal; i++) {
     SearchRoot(block, depth, i);
     if (AtomicLoad(PBlock.stop_search)) break;
-    if (t == 1 && ShowLines() && block->pv[1]) PrintSearchLine(1, i, depth, block->best_score, block->pv);
+    if (t == 1 && i < PBlock.multipv && ShowLines() && block->pv[1])
+      PrintSearchLine(1, i, depth, block->best_score, block->pv);
+    if (t == 1 && i < STRENGTH_MAX_LINES) {
+      lines_now.score[i] = block->best_score;
+      memcpy(lines_now.pv[i], block->pv, sizeof lines_now.pv[i]);
+      lines_now.count = i + 1;
+    }
   }
+  if (t == 1 && !AtomicLoad(PBlock.stop_search)) lines_done = lines_now;
   if (t == 1 && PBlock.protocol == PROTOCOL_CONSOLE && !AtomicLoad(PBlock.stop_search)) ShowMessage("");
+}
+
+// A weaker level plays a line of its last whole iteration picked by chance
+// among those close enough to the best; the best line stays as published,
+// perhaps from a deeper iteration. A search for a mate plays the mate.
+static void PlayWeakerLine() {
+  if (!PBlock.strength_lines || lines_done.count < 2 || PBlock.mate_moves) return;
+  int k = PickLine(lines_done.score, lines_done.count, PBlock.strength_margin, (unsigned)rand());
+  if (k == 0) return;
+  SpinLock(&spinlock1);
+  AtomicStore(PBlock.best_score, lines_done.score[k]);
+  for (int i = 0; i < MAX_PLY; i++) AtomicStore(PBlock.pv[i], lines_done.pv[k][i]);
+  SpinUnlock(&spinlock1);
 }
 
 // Whether a helper has reached the program's depth with another move and a
@@ -406,7 +452,11 @@ static bool LastIteration(THREAD_BLOCK *block, int depth) {
   if (block->root_state == ROOT_SKIPPED) return false;
   if (block->index == 1 && depth > PBlock.last_depth) AtomicStore(PBlock.last_depth, depth);
   int score = block->iter_score[depth];
-  return score >= MateIn(depth + 1) || score < MatedIn(depth + 1);
+  if (score >= MateIn(depth + 1) || score < MatedIn(depth + 1)) return true;
+  // "go mate N": a mate in N moves (2N plies) or fewer is what was asked.
+  if (PBlock.mate_moves && score >= MateIn(2 * PBlock.mate_moves)) return true;
+  // A weaker level ends with the iteration that spends its budget.
+  return PBlock.strength_nodes && block->index == 1 && block->nodes >= (uint64_t)PBlock.strength_nodes;
 }
 
 int QuiescenceRoot(THREAD_BLOCK *block) {
@@ -441,16 +491,22 @@ void ThreadSearch(THREAD_BLOCK *block) {
   if (t >= 6 && !AtomicLoad(PBlock.stop_search)) SleepMs(5);
 
   int threads = PBlock.num_threads;
+  // A weaker level compares its lines from the first iteration on: its
+  // budget may not reach the depth where multi-PV begins.
+  int lines = std::max((int)PBlock.multipv, (int)PBlock.strength_lines);
+  int first_multipv_depth = PBlock.strength_lines >= 2 ? 1 : 6;
+  if (t == 1) lines_done.count = 0;
   for (int depth = 1; depth <= PBlock.max_depth; depth++) {
     if (HelperSkips(block, depth, threads)) continue;
     AtomicStore(block->iter_depth, depth);
     block->iter_nodes[depth] = 0;
     block->iter_score[depth] = NO_SCORE;
-    if (PBlock.multipv >= 2 && depth >= 6) SearchMultiPV(block, depth, legal);
+    if (lines >= 2 && depth >= first_multipv_depth) SearchMultiPV(block, depth, legal, lines);
     else SearchSinglePV(block, depth, threads);
     if (LastIteration(block, depth)) break;
   }
   if (t == 1 && !AtomicLoad(PBlock.stop_search)) AtomicStore(PBlock.stop_search, STOP_NORMAL);
+  if (t == 1) PlayWeakerLine();
 }
 
 void SearchIterations() { ThreadSearch(ThreadData[1]); }

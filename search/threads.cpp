@@ -7,6 +7,7 @@
 #include "records/control.h"
 #include "records/records.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
@@ -126,6 +127,7 @@ void InitSearch() {
   }
   AtomicStore(PBlock.search_mode, PBlock.search_request);
   SetTargetTime();
+  PrepareStrength();
 
   // Every search thread starts from a copy of the game position and its
   // history, with its own storage behind the copied pointers.

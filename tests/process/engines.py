@@ -71,6 +71,8 @@ UCI_ID = [
     "option name Log type check default false",
     "option name ParamFile type string default <empty>",
     "option name UCI_Chess960 type check default false",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 2000 min 1350 max 2400",
 ]
 
 

@@ -1,0 +1,69 @@
+// Weaker levels: from the Elo asked for to a node budget and a margin for
+// picking among the best root lines.
+#include <algorithm>
+#include <cmath>
+#include "board/constants.h"
+#include "records/control.h"
+#include "search/strength.h"
+
+// The levels measured in games, weakest first: the node budget of a move
+// and the margin in centipawns. Between two of them the budget grows by
+// the same factor for every step of Elo (every doubling of a search buys
+// about the same strength) and the margin shrinks in proportion.
+struct STRENGTH_POINT {
+  int elo;
+  double nodes;
+  int margin;
+};
+static const STRENGTH_POINT StrengthPoints[] = {
+    {ELO_LOWEST, 400, 150}, {1500, 1500, 110}, {2000, 60000, 25}, {ELO_HIGHEST, 4000000, 0},
+};
+
+STRENGTH StrengthOfElo(int elo) {
+  elo = std::clamp(elo, (int)ELO_LOWEST, (int)ELO_HIGHEST);
+  const STRENGTH_POINT *a = StrengthPoints, *b = a + 1;
+  while (b->elo < elo) a = b++;
+  double t = (elo - a->elo) / double(b->elo - a->elo);
+  STRENGTH s;
+  s.nodes = (int64_t)std::llround(a->nodes * std::pow(b->nodes / a->nodes, t));
+  s.margin = (int)std::lround(a->margin + (b->margin - a->margin) * t);
+  // Without a margin only the best line is ever played: one line is enough.
+  s.lines = s.margin > 0 ? 4 : 0;
+  return s;
+}
+
+void PrepareStrength() {
+  if (!PBlock.limit_strength) {
+    PBlock.strength_nodes = 0;
+    PBlock.strength_margin = 0;
+    PBlock.strength_lines = 0;
+    return;
+  }
+  STRENGTH s = StrengthOfElo(PBlock.uci_elo);
+  PBlock.strength_nodes = s.nodes;
+  PBlock.strength_margin = (int16_t)s.margin;
+  PBlock.strength_lines = (int16_t)std::min(s.lines, (int)STRENGTH_MAX_LINES);
+}
+
+int PickLine(const int *scores, int count, int margin, unsigned random) {
+  // A line's weight falls linearly from margin + 1 for the best line to 1
+  // for a line just inside the margin; lines further down are never played.
+  count = std::min(count, (int)STRENGTH_MAX_LINES);
+  if (count < 1) return 0;
+  // The lines come best first, but a later line may still have come out a
+  // little better than an earlier one.
+  int best = *std::max_element(scores, scores + count);
+  int weights[STRENGTH_MAX_LINES], total = 0;
+  for (int i = 0; i < count; i++) {
+    int below = best - scores[i];
+    weights[i] = below <= margin ? margin + 1 - below : 0;
+    total += weights[i];
+  }
+  if (total <= 0) return 0;
+  int pick = (int)(random % (unsigned)total);
+  for (int i = 0; i < count; i++) {
+    if (pick < weights[i]) return i;
+    pick -= weights[i];
+  }
+  return 0;
+}
