@@ -10,6 +10,7 @@
 #include "records/records.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/timing.h"
 #include "search/ttable.h"
 
@@ -119,6 +120,17 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
       if (s <= alpha && k != BOUND_LOWER) return alpha;
       if (s >= beta && k != BOUND_UPPER) return beta;
       if (k == BOUND_EXACT) return s;
+    }
+  }
+  // Endgame tablebases: right after a capture or a pawn move, a position
+  // of few enough pieces has its result in the tables. A draw is exact; a
+  // win or a loss ends the node only when it lies outside the window.
+  if (tb_cardinality && p->fifty == 0 && depth >= tb_settings.probe_depth && TablebasePosition(p)) {
+    int s, bound;
+    if (ProbeWDL(block, p, ply, &s, &bound) &&
+        (bound == BOUND_EXACT || (bound == BOUND_LOWER ? s >= beta : s <= alpha))) {
+      StoreTTable(p, ply, std::min(depth + 6, (int)MAX_DEPTH), 0, s, bound);
+      return std::clamp(s, alpha, beta);
     }
   }
   bool away_from_mate = alpha >= MatedIn(ply + 1) && beta < MateIn(ply + 1);

@@ -71,6 +71,10 @@ UCI_ID = [
     "option name Log type check default false",
     "option name ParamFile type string default <empty>",
     "option name UCI_Chess960 type check default false",
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
 ]
 
 
