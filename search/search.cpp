@@ -124,13 +124,15 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   }
   // Endgame tablebases: right after a capture or a pawn move, a position
   // of few enough pieces has its result in the tables. A draw is exact; a
-  // win or a loss ends the node only when it lies outside the window.
+  // win or a loss ends the node when it lies outside the window, and
+  // otherwise bounds what the search finds (a mate is still found).
+  int table_score = 0, table_bound = 0;
   if (tb_cardinality && p->fifty == 0 && depth >= tb_settings.probe_depth && TablebasePosition(p)) {
-    int s, bound;
-    if (ProbeWDL(block, p, ply, &s, &bound) &&
-        (bound == BOUND_EXACT || (bound == BOUND_LOWER ? s >= beta : s <= alpha))) {
-      StoreTTable(p, ply, std::min(depth + 6, (int)MAX_DEPTH), 0, s, bound);
-      return std::clamp(s, alpha, beta);
+    if (!ProbeWDL(block, p, ply, &table_score, &table_bound)) {
+      table_bound = 0;
+    } else if (table_bound == BOUND_EXACT || (table_bound == BOUND_LOWER ? table_score >= beta : table_score <= alpha)) {
+      StoreTTable(p, ply, std::min(depth + 6, (int)MAX_DEPTH), 0, table_score, table_bound);
+      return std::clamp(table_score, alpha, beta);
     }
   }
   bool away_from_mate = alpha >= MatedIn(ply + 1) && beta < MateIn(ply + 1);
@@ -190,6 +192,8 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   }
   int v = FW_Search(p, side, ply, depth, alpha, beta, in_check, node_type, pv);
   block->ext_count = saved;
+  if (table_bound == BOUND_LOWER) v = std::max(v, table_score);
+  else if (table_bound == BOUND_UPPER) v = std::min(v, table_score);
   return std::clamp(v, alpha, beta);
 }
 
