@@ -23,71 +23,74 @@ void SetTablebaseLimit(int pieces) {
 }
 
 // ---------------------------------------------------------------- folders
-// What a look into one folder finds: its table files (WDL .rtbw, DTZ
-// .rtbz) and those that cannot be used, with the first of them and why.
-struct FOLDER_SCAN {
-  std::string folder;
-  std::vector<std::string> wdl, dtz;
-  int files = 0, bad = 0;
-  std::string first_bad, why;
+// The files of a folder, and the state of each table in it: a table needs
+// its WDL file (.rtbw, win/draw/loss) and its DTZ file (.rtbz, distance to
+// the next capture or pawn move, which ranks the root moves).
+struct TABLE_FILES {
+  std::string name;
+  const char *wdl = "no WDL file";  // nullptr once the file is usable, else why not
+  const char *dtz = "no DTZ file";
 };
+
+static void CollectName(const char *name, void *context) {
+  ((std::vector<std::string> *)context)->push_back(name);
+}
 
 // The first bytes of a table file: a WDL or a DTZ table, little-endian.
 static const uint8_t WDL_MAGIC[4] = {0x71, 0xe8, 0x23, 0x5d}, DTZ_MAGIC[4] = {0xd7, 0x66, 0x0c, 0xa5};
 
-static void Unusable(FOLDER_SCAN *scan, const std::string &name, const char *why) {
-  if (!scan->bad++) {
-    scan->first_bad = name;
-    scan->why = why;
-  }
-}
-
-// A table file is usable when it can be read, its size is that of a whole
-// table (16 bytes more than a multiple of 64: a copy cut short is not)
-// and it starts with its kind's magic number.
-static void LookAtFile(const char *name, void *context) {
-  FOLDER_SCAN *scan = (FOLDER_SCAN *)context;
-  size_t n = strlen(name);
-  bool is_wdl = n > 5 && !strcmp(name + n - 5, ".rtbw"), is_dtz = n > 5 && !strcmp(name + n - 5, ".rtbz");
-  if (!is_wdl && !is_dtz) return;
-  scan->files++;
+// Why a table file cannot be used, nullptr when it can: it must be
+// readable, of a whole table's size (16 bytes more than a multiple of 64:
+// a copy cut short is not) and start with its kind's magic number.
+static const char *FileFault(const std::string &folder, const std::string &name, bool wdl) {
   char path[1200];
-  JoinPath(path, sizeof path, scan->folder.c_str(), name);
+  JoinPath(path, sizeof path, folder.c_str(), name.c_str());
   int64_t bytes = FileBytes(path);
-  if (bytes < 0) return Unusable(scan, name, "unreadable");
-  if (bytes % 64 != 16) return Unusable(scan, name, "incomplete");
+  if (bytes < 0) return "unreadable";
+  if (bytes % 64 != 16) return "incomplete";
   uint8_t head[4] = {0, 0, 0, 0};
   FILE *f = fopen(path, "rb");
   size_t got = f ? fread(head, 1, 4, f) : 0;
   if (f) fclose(f);
-  if (got != 4 || memcmp(head, is_wdl ? WDL_MAGIC : DTZ_MAGIC, 4)) return Unusable(scan, name, "not a table");
-  (is_wdl ? scan->wdl : scan->dtz).push_back(std::string(name, n - 5));
+  if (got != 4 || memcmp(head, wdl ? WDL_MAGIC : DTZ_MAGIC, 4)) return "not a table";
+  return nullptr;
 }
 
 // Looks into a folder; one line names it when it cannot be read, holds no
-// table, or holds table files that cannot be used (a WDL table without
-// its DTZ table cannot rank the root moves; a DTZ table without its WDL
-// table is never read). Returns whether the folder can be read.
+// table, or holds tables that lack a file or whose files are broken.
+// Returns whether the folder can be read.
 static bool CheckFolder(const std::string &folder) {
-  FOLDER_SCAN scan;
-  scan.folder = folder;
-  if (!ListFolder(folder.c_str(), LookAtFile, &scan)) {
+  std::vector<std::string> names;
+  if (!ListFolder(folder.c_str(), CollectName, &names)) {
     ShowMessageF("info string SyzygyPath folder %s cannot be read", folder.c_str());
     return false;
   }
-  if (!scan.files) {
+  std::sort(names.begin(), names.end());
+  std::vector<TABLE_FILES> tables;
+  for (const std::string &file : names) {
+    size_t n = file.size();
+    bool wdl = n > 5 && file.compare(n - 5, 5, ".rtbw") == 0, dtz = n > 5 && file.compare(n - 5, 5, ".rtbz") == 0;
+    if (!wdl && !dtz) continue;
+    std::string table = file.substr(0, n - 5);
+    if (tables.empty() || tables.back().name != table) {
+      tables.emplace_back();
+      tables.back().name = table;
+    }
+    (wdl ? tables.back().wdl : tables.back().dtz) = FileFault(folder, file, wdl);
+  }
+  if (tables.empty()) {
     ShowMessageF("info string SyzygyPath folder %s holds no tables", folder.c_str());
     return true;
   }
-  std::sort(scan.wdl.begin(), scan.wdl.end());
-  std::sort(scan.dtz.begin(), scan.dtz.end());
-  for (const std::string &t : scan.wdl)
-    if (!std::binary_search(scan.dtz.begin(), scan.dtz.end(), t)) Unusable(&scan, t + ".rtbz", "missing");
-  for (const std::string &t : scan.dtz)
-    if (!std::binary_search(scan.wdl.begin(), scan.wdl.end(), t)) Unusable(&scan, t + ".rtbw", "missing");
-  if (scan.bad)
-    ShowMessageF("info string SyzygyPath folder %s is partial: %d table files cannot be used (%s: %s)",
-                 folder.c_str(), scan.bad, scan.first_bad.c_str(), scan.why.c_str());
+  int bad = 0;
+  const TABLE_FILES *first = nullptr;
+  for (const TABLE_FILES &t : tables)
+    if (t.wdl || t.dtz) {
+      if (!bad++) first = &t;
+    }
+  if (bad)
+    ShowMessageF("info string SyzygyPath folder %s is partial: %d of %d tables incomplete or unreadable (%s: %s)",
+                 folder.c_str(), bad, (int)tables.size(), first->name.c_str(), first->wdl ? first->wdl : first->dtz);
   return true;
 }
 
