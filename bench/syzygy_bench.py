@@ -4,11 +4,12 @@ twice at once, one copy with SyzygyPath set and one without, on the same
 work, one on each core, so that whatever else the machine does falls on
 both alike.
 
-The work is the benchmark positions of tests/data/bench.epd (middlegames
-and a few endings of many pieces), each searched to a fixed depth over
-UCI ("position fen", "go depth"), with a 16 MB table. Both copies must
-search the same tree (no position of the work comes down to the tables'
-few pieces), so their node totals are compared; the figure is the time
+The work is the middlegames among the benchmark positions of
+tests/data/bench.epd (20 pieces or more), each searched to a fixed depth
+over UCI ("position fen", "go depth"), with a 16 MB table. Both copies
+must search the same tree (no position of the work comes down to the
+tables' few pieces within the depth), so their node totals are compared;
+the figure is the time
 of the copy with tables divided by that of the copy without (processor
 time, per round, and its median): 1 means no cost.
 
@@ -34,7 +35,7 @@ def positions():
     with open(os.path.join(harness.DATA, "bench.epd")) as f:
         for line in f:
             fields = line.split()
-            if len(fields) >= 4:
+            if len(fields) >= 4 and sum(c.isalpha() for c in fields[0]) >= 20:
                 out.append(" ".join(fields[:4]) + " 0 1")
     return out
 
@@ -75,6 +76,7 @@ def main():
     p.add_argument("--depth", type=int, default=9)
     p.add_argument("--rounds", type=int, default=3)
     args = p.parse_args()
+    args.program = os.path.abspath(args.program)
     work = positions()
     ratios = []
     for r in range(1, args.rounds + 1):

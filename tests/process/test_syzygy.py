@@ -5,10 +5,10 @@ one line that names a folder the tables cannot come from.
 The positions (tests/data/syzygy_positions.txt, made by
 scripts/make_syzygy_positions.py from the tables in tests/data/syzygy)
 are 3- and 4-man positions won or drawn where only some moves keep the
-result; many carry a fifty-move count that leaves no move to waste. The
-judge of a move is Debian's fathom tool, which probes the position after
-it (stockfish writes that position); the test skips when fathom is
-missing.
+result; many are reached by a list of quiet moves whose fifty-move count
+leaves no move to waste. The judge of a move is Debian's fathom tool,
+which probes the position after it (stockfish writes that position, its
+fifty-move count included); the test skips when fathom is missing.
 """
 import os
 import re
@@ -30,15 +30,21 @@ SCORE = re.compile(r" score cp (-?\d+) ")
 
 
 def read_positions():
-    """(fen, ending, result, moves keeping it, legal moves) of each line."""
+    """(position, ending, result, moves keeping it, legal moves) of each
+    line; a position is the text of a "position" command after its word."""
     out = []
     with open(POSITIONS) as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            fen, ending, result, keep, moves = line.rstrip("\n").split(";")
-            out.append((fen, ending, result, keep.split(), moves.split()))
+            position, ending, result, keep, moves = line.rstrip("\n").split(";")
+            out.append((position, ending, result, keep.split(), moves.split()))
     return out
+
+
+def after(position, move):
+    """The "position" command of a position after one more move."""
+    return "position %s %s" % (position, ("" if " moves " in position else "moves ") + move)
 
 
 def fathom_result(fen):
@@ -66,9 +72,10 @@ class SyzygyTest(engines.ProgramTest):
             self.loaded = e.until("readyok", timeout=60)[:-1]
         return e
 
-    def search(self, e, fen, depth=2):
-        """(info lines, best move) of "go depth" on a position."""
-        e.send("position fen %s\ngo depth %d\n" % (fen, depth))
+    def search(self, e, position, depth=2):
+        """(info lines, best move) of "go depth" on a position ("fen ...",
+        with moves or without)."""
+        e.send("position %s\ngo depth %d\n" % (position, depth))
         got = e.until("bestmove", timeout=60)
         return [l for l in got if l.startswith("info ")], BESTMOVE.match(got[-1]).group(1)
 
@@ -83,11 +90,11 @@ class SyzygyTest(engines.ProgramTest):
         for program in engines.programs():
             e = self.start(program)
             self.assertIn("info string Syzygy tables of up to 4 pieces in use", self.loaded)
-            for fen, ending, result, keep, moves in positions:
-                with self.subTest(program=program, fen=fen):
-                    info, move = self.search(e, fen)
-                    after = judge.play(fen, move)[0]
-                    self.assertEqual(fathom_result(after), result, "%s (%s) plays %s" % (fen, ending, move))
+            for position, ending, result, keep, moves in positions:
+                with self.subTest(program=program, position=position):
+                    info, move = self.search(e, position)
+                    self.assertEqual(fathom_result(judge.fen(after(position, move))[0]), result,
+                                     "%s (%s) plays %s" % (position, ending, move))
                     self.assertIn(move, keep)
                     hits = [int(m.group(1)) for m in map(TBHITS.search, info) if m]
                     # Every line reports the hits, the root's probe of each
@@ -103,15 +110,15 @@ class SyzygyTest(engines.ProgramTest):
         positions = read_positions()
         e = self.start("engine64", path=None)
         missed = 0
-        for fen, ending, result, keep, moves in positions:
-            info, move = self.search(e, fen)
+        for position, ending, result, keep, moves in positions:
+            info, move = self.search(e, position)
             self.assertFalse([l for l in info if " tbhits " in l])
             missed += move not in keep
         e.quit()
         self.assertGreaterEqual(missed, len(positions) // 2)
 
     def test_probe_settings(self):
-        fen, ending, result, keep, moves = read_positions()[0]
+        position, ending, result, keep, moves = read_positions()[0]
         cases = [
             # The root probes each legal move; the search probes more.
             ([], lambda hits: hits >= len(moves)),
@@ -123,7 +130,7 @@ class SyzygyTest(engines.ProgramTest):
         for options, expected in cases:
             with self.subTest(options=options):
                 e = self.start("engine64", options=options)
-                info, move = self.search(e, fen, depth=3)
+                info, move = self.search(e, position, depth=3)
                 m = TBHITS.search(info[-1])
                 self.assertTrue(expected(int(m.group(1)) if m else None), info[-1])
                 e.quit()
@@ -147,7 +154,7 @@ class SyzygyTest(engines.ProgramTest):
         # The queen takes the rook into a won KQvK: the table's win, above
         # any evaluation, below the mate scores (magnitude above 9899).
         e = self.start("engine64")
-        info, move = self.search(e, "8/8/8/8/8/2k5/8/KQ4r1 w - - 0 1", depth=4)
+        info, move = self.search(e, "fen 8/8/8/8/8/2k5/8/KQ4r1 w - - 0 1", depth=4)
         self.assertEqual(move, "b1g1")
         score = int(SCORE.search(info[-1]).group(1))
         self.assertGreater(score, 9000)
@@ -187,7 +194,7 @@ class SyzygyTest(engines.ProgramTest):
         ])
         # Play goes on with the tables that loaded: KQvKR from the good
         # folder.
-        info, move = self.search(e, "8/8/8/8/8/2k5/8/KQ4r1 w - - 0 1")
+        info, move = self.search(e, "fen 8/8/8/8/8/2k5/8/KQ4r1 w - - 0 1")
         self.assertEqual(move, "b1g1")
         self.assertGreater(int(TBHITS.search(info[-1]).group(1)), 0)
         e.quit()
