@@ -89,8 +89,9 @@ int64_t FileBytes(const char *path);
 void JoinPath(char *out, size_t size, const char *folder, const char *name);
 
 // ---------------------------------------------------------------- output
-// Standard output sent nowhere for a while, for a library that prints
-// its own lines: MuteStdout returns what RestoreStdout needs to bring it
-// back (-1 when it could not be muted, which RestoreStdout accepts).
-int MuteStdout();
-void RestoreStdout(int saved);
+// Standard output or standard error sent nowhere for a while, for a
+// library that prints its own lines: MuteStream returns what
+// RestoreStream needs to bring the stream back (-1 when it could not be
+// muted, which RestoreStream accepts).
+int MuteStream(FILE *stream);
+void RestoreStream(FILE *stream, int saved);

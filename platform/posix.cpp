@@ -182,23 +182,23 @@ void JoinPath(char *out, size_t size, const char *folder, const char *name) {
   snprintf(out, size, "%s/%s", folder, name);
 }
 
-int MuteStdout() {
-  fflush(stdout);
-  int saved = dup(1), null = open("/dev/null", O_WRONLY);
+int MuteStream(FILE *stream) {
+  fflush(stream);
+  int fd = fileno(stream), saved = dup(fd), null = open("/dev/null", O_WRONLY);
   if (saved < 0 || null < 0) {
     if (saved >= 0) close(saved);
     if (null >= 0) close(null);
     return -1;
   }
-  dup2(null, 1);
+  dup2(null, fd);
   close(null);
   return saved;
 }
 
-void RestoreStdout(int saved) {
+void RestoreStream(FILE *stream, int saved) {
   if (saved < 0) return;
-  fflush(stdout);
-  dup2(saved, 1);
+  fflush(stream);
+  dup2(saved, fileno(stream));
   close(saved);
 }
 

@@ -378,23 +378,23 @@ void JoinPath(char *out, size_t size, const char *folder, const char *name) {
   snprintf(out, size, "%s\\%s", folder, name);
 }
 
-int MuteStdout() {
-  fflush(stdout);
-  int saved = _dup(_fileno(stdout)), null = _open("NUL", _O_WRONLY);
+int MuteStream(FILE *stream) {
+  fflush(stream);
+  int fd = _fileno(stream), saved = _dup(fd), null = _open("NUL", _O_WRONLY);
   if (saved < 0 || null < 0) {
     if (saved >= 0) _close(saved);
     if (null >= 0) _close(null);
     return -1;
   }
-  _dup2(null, _fileno(stdout));
+  _dup2(null, fd);
   _close(null);
   return saved;
 }
 
-void RestoreStdout(int saved) {
+void RestoreStream(FILE *stream, int saved) {
   if (saved < 0) return;
-  fflush(stdout);
-  _dup2(saved, _fileno(stdout));
+  fflush(stream);
+  _dup2(saved, _fileno(stream));
   _close(saved);
 }
 

@@ -114,11 +114,13 @@ void SetTablebasePath(const char *folders) {
       s = *end ? end + 1 : end;
     }
   }
-  // Fathom says what it thinks of a short file on standard output, in a
-  // line of its own: the folder's line above already says it.
-  int saved = MuteStdout();
+  // Fathom says what it thinks of a short file in lines of its own (and
+  // reports tables it frees as errors): the folder's line above already
+  // says what matters.
+  int out = MuteStream(stdout), err = MuteStream(stderr);
   tb_init(readable.c_str());
-  RestoreStdout(saved);
+  RestoreStream(stderr, err);
+  RestoreStream(stdout, out);
   tb_largest = readable.empty() ? 0 : (int)TB_LARGEST;
   SetTablebaseLimit(tb_settings.probe_limit);
   if (tb_largest) ShowMessageF("info string Syzygy tables of up to %d pieces in use", tb_largest);
