@@ -52,7 +52,7 @@ CLANG := $(if $(findstring clang,$(shell $(CXX) --version 2>/dev/null)),yes)
 # The C compiler that goes with CXX (g++-12 with gcc-12, clang++ with
 # clang), so that the link-time optimiser reads both kinds of objects.
 ifeq ($(origin CC),default)
-  CC := $(subst clang++,clang,$(subst g++,gcc,$(CXX)))
+  CC := $(subst g++,gcc,$(subst clang++,clang,$(CXX)))
 endif
 OBJ := build-make/$(notdir $(CXX))-$(PROGRAM)
 
