@@ -277,6 +277,7 @@ int KeepTablebaseMoves(THREAD_BLOCK *block, MOVE_ENTRY *list, int count) {
   if (n == 0) return count;
   for (int i = 0; i < n; i++) list[i] = kept[i];
   list[n].move = END_OF_LIST;
-  if (block->index == 1) block->stats[STAT_TB_HITS] += (uint64_t)tb_root.probes;
+  // The counters are read by the thread that prints the lines.
+  if (block->index == 1) AtomicStore(block->stats[STAT_TB_HITS], block->stats[STAT_TB_HITS] + (uint64_t)tb_root.probes);
   return n;
 }
