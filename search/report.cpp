@@ -31,8 +31,8 @@ void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE 
       moves += MoveToStr(pv[i], text);
     }
     if (uci_extra)
-      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score cp %d nodes %.0f nps %.0f%s pv ", thread, mark,
-               depth, elapsed * 1000, score, nodes, nps, tbhits);
+      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score cp %d nodes %.0f nps %.0f%s pv ", thread,
+               mark, depth, elapsed * 1000, score, nodes, nps, tbhits);
     else if (PBlock.multipv > 1)
       snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score cp %d nodes %.0f nps %.0f%s pv ",
                pv_index + 1, depth, elapsed * 1000, score, nodes, nps, tbhits);
