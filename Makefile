@@ -12,6 +12,7 @@
 # the program is built without profile training, and says so.
 #
 #   PROGRAM=engine64    the program without POPCNT on any processor
+#   FATHOM=DIR          Fathom's source elsewhere (default deps/fathom)
 #   PGO=no              no profile training
 #   make clean          removes the objects (build-make/) and NAME
 #
@@ -31,14 +32,28 @@ endif
 SOURCES := $(wildcard $(addsuffix /*.cpp,board records output movegen eval search book tools frontend platform))
 HEADERS := $(wildcard $(addsuffix /*.h,board records output movegen eval search book tools frontend platform))
 
+# Fathom, the Syzygy tablebase prober: Debian's source package, put in
+# deps/fathom by scripts/get-fathom.sh (which this build runs when it is
+# missing), compiled as C by the C compiler of CXX's family.
+FATHOM ?= deps/fathom
+FATHOM_SOURCE := $(FATHOM)/src/tbprobe.c
+
 # CMake's release flags: -O3, C++20 without extensions, the common options,
-# link-time optimisation; POPCNT's program adds the instruction.
+# link-time optimisation; POPCNT's program adds the instruction. Fathom
+# gets the same but for the C++ language and warning options.
 FLAGS := -std=c++20 -O3 -Wall -Wextra -fno-exceptions -fno-rtti -D_FILE_OFFSET_BITS=64 -flto=auto
+C_FLAGS := -std=gnu11 -O3 -D_FILE_OFFSET_BITS=64 -flto=auto
 ifeq ($(PROGRAM),engine64-popcnt)
   FLAGS += -mpopcnt -DVORN_POPCNT
+  C_FLAGS += -mpopcnt -DVORN_POPCNT
 endif
 
 CLANG := $(if $(findstring clang,$(shell $(CXX) --version 2>/dev/null)),yes)
+# The C compiler that goes with CXX (g++-12 with gcc-12, clang++ with
+# clang), so that the link-time optimiser reads both kinds of objects.
+ifeq ($(origin CC),default)
+  CC := $(subst g++,gcc,$(subst clang++,clang,$(CXX)))
+endif
 OBJ := build-make/$(notdir $(CXX))-$(PROGRAM)
 
 # The profile steps of the compiler: STEP=generate builds a program that
@@ -62,9 +77,9 @@ else
 endif
 STEP_FLAGS := $(if $(filter generate,$(STEP)),$(GENERATE_FLAGS))$(if $(filter use,$(STEP)),$(USE_FLAGS))
 
-OBJECTS := $(SOURCES:%.cpp=$(OBJ)/%.o)
+OBJECTS := $(SOURCES:%.cpp=$(OBJ)/%.o) $(OBJ)/fathom/tbprobe.o
 
-$(EXE): $(SOURCES) $(HEADERS) Makefile scripts/profile-train.sh
+$(EXE): $(SOURCES) $(HEADERS) $(FATHOM_SOURCE) Makefile scripts/profile-train.sh
 	rm -rf $(OBJ)
 ifeq ($(PGO),yes)
 	$(MAKE) --no-print-directory PGO=$(PGO) STEP=generate $(OBJ)/$(PROGRAM)
@@ -83,9 +98,16 @@ endif
 $(OBJ)/$(PROGRAM): $(OBJECTS)
 	$(CXX) $(FLAGS) $(STEP_FLAGS) $(LDFLAGS) $^ -o $@ -pthread
 
-$(OBJ)/%.o: %.cpp
+$(OBJ)/%.o: %.cpp $(FATHOM_SOURCE)
 	@mkdir -p $(dir $@)
-	$(CXX) $(FLAGS) $(STEP_FLAGS) $(CXXFLAGS) -I. -c $< -o $@
+	$(CXX) $(FLAGS) $(STEP_FLAGS) $(CXXFLAGS) -I. -isystem $(FATHOM)/src -c $< -o $@
+
+$(OBJ)/fathom/tbprobe.o: $(FATHOM_SOURCE)
+	@mkdir -p $(dir $@)
+	$(CC) $(C_FLAGS) $(STEP_FLAGS) $(CFLAGS) -c $< -o $@
+
+$(FATHOM_SOURCE):
+	sh scripts/get-fathom.sh $(FATHOM)
 
 clean:
 	rm -rf build-make $(EXE)

@@ -19,6 +19,12 @@ enum { NO_SCORE = -MATE };
 enum { MATE_BOUND = 9899 };
 inline constexpr bool IsWinningMate(int score) { return score >= MATE_BOUND; }
 inline constexpr bool IsLosingMate(int score) { return score < -MATE_BOUND; }
+// An ending that the tablebases call won scores TABLE_WIN less the ply: above
+// every evaluation, below every mate (a mate is still worth more than a
+// won table, and a quicker way into a won table more than a slower one).
+enum { TABLE_WIN = 9800 };
+inline constexpr int TbWinIn(int ply) { return TABLE_WIN - ply; }
+inline constexpr int TbLossIn(int ply) { return ply - TABLE_WIN; }
 // The root (ply 1) window never needs to reach past the root side being
 // mated at once or mating with its first move.
 enum { ROOT_LOWEST = MatedIn(1), ROOT_HIGHEST = MateIn(2) };
@@ -84,6 +90,7 @@ enum {
   STAT_HASH_HITS,
   STAT_PAWN_PROBES,
   STAT_PAWN_HITS,
+  STAT_TB_HITS,  // positions found in the endgame tablebases
   STAT_COUNT
 };
 // sstats: the sums over every thread. The node count, which a thread keeps

@@ -12,6 +12,7 @@
 #include "records/control.h"
 #include "records/globals.h"
 #include "records/records.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 
@@ -140,6 +141,27 @@ static void SetParamFile(const UCI_OPTION &, const char *value) {
   ShowMessageF("info string %s%s", message, loaded ? "" : "; the parameters in force stay");
 }
 
+// Endgame tablebases: the folders are read only while no search runs.
+static void SetSyzygyPath(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  SetTablebasePath(value);
+}
+
+static void SetSyzygyProbeDepth(const UCI_OPTION &o, const char *value) {
+  tb_settings.probe_depth = std::clamp<int>(ReadInt(value), o.low, o.high);
+  ShowMessageF("info string SyzygyProbeDepth set to %d", tb_settings.probe_depth);
+}
+
+static void SetSyzygy50MoveRule(const UCI_OPTION &, const char *value) {
+  tb_settings.rule50 = !strcmp(value, "true");
+  ShowMessageF("info string Syzygy50MoveRule set to %d", tb_settings.rule50);
+}
+
+static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
+  SetTablebaseLimit(std::clamp<int>(ReadInt(value), o.low, o.high));
+  ShowMessageF("info string SyzygyProbeLimit set to %d", tb_settings.probe_limit);
+}
+
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
     {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
@@ -154,6 +176,10 @@ static const UCI_OPTION UciOptions[] = {
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, SetChess960},
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, SetLimitStrength},
     {"UCI_Elo", OPTION_SPIN, ELO_DEFAULT, ELO_LOWEST, ELO_HIGHEST, SetElo},
+    {"SyzygyPath", OPTION_STRING, 0, 0, 0, SetSyzygyPath},
+    {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
+    {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
+    {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -211,7 +237,8 @@ static void SetOption(const char *rest) {
   int n = (int)(name_end - name) < 127 ? (int)(name_end - name) : 127;
   memcpy(option, name, (size_t)n);
   option[n] = 0;
-  char value[129] = "", whole[256] = "";
+  // A string value (a file name, a list of folders) may be long.
+  char value[129] = "", whole[2048] = "";
   if (value_at) {
     strcpy(value, GetWord(value_at + 5));
     const char *s = value_at + 5;

@@ -72,3 +72,26 @@ int InputRead(char *buffer, int size);
 int FileSeek(FILE *file, int64_t offset);
 // Renames from to to, replacing a file named to; 1 on success.
 int RenameOver(const char *from, const char *to);
+
+// ---------------------------------------------------------------- folders
+// The character that separates the folders of a list of folders (a search
+// path such as SyzygyPath): ':' on POSIX systems, ';' on Windows, whose
+// folder names hold drive colons.
+char FolderListSeparator();
+// Calls each(name, context) for every entry of the folder but "." and
+// ".."; 1 when the folder could be read, 0 when it is missing or
+// unreadable (each is then never called).
+int ListFolder(const char *folder, void (*each)(const char *name, void *context), void *context);
+// The size of a file in bytes, beyond 2 GB as well; -1 when it cannot be
+// read (missing, unreadable, or a folder).
+int64_t FileBytes(const char *path);
+// A file name inside a folder: folder, the system's name separator, name.
+void JoinPath(char *out, size_t size, const char *folder, const char *name);
+
+// ---------------------------------------------------------------- output
+// Standard output or standard error sent nowhere for a while, for a
+// library that prints its own lines: MuteStream returns what
+// RestoreStream needs to bring the stream back (-1 when it could not be
+// muted, which RestoreStream accepts).
+int MuteStream(FILE *stream);
+void RestoreStream(FILE *stream, int saved);

@@ -2,9 +2,12 @@
 #if !defined(_WIN32)
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <poll.h>
@@ -150,5 +153,53 @@ int InputRead(char *buffer, int size) {
 int FileSeek(FILE *file, int64_t offset) { return fseeko(file, (off_t)offset, SEEK_SET) == 0; }
 
 int RenameOver(const char *from, const char *to) { return rename(from, to) == 0; }
+
+char FolderListSeparator() { return ':'; }
+
+int ListFolder(const char *folder, void (*each)(const char *name, void *context), void *context) {
+  DIR *dir = opendir(folder);
+  if (!dir) return 0;
+  while (struct dirent *entry = readdir(dir)) {
+    if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
+    each(entry->d_name, context);
+  }
+  closedir(dir);
+  return 1;
+}
+
+// A file that cannot be opened for reading counts as unreadable even when
+// its size can be seen.
+int64_t FileBytes(const char *path) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat st;
+  int64_t bytes = (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ? (int64_t)st.st_size : -1;
+  close(fd);
+  return bytes;
+}
+
+void JoinPath(char *out, size_t size, const char *folder, const char *name) {
+  snprintf(out, size, "%s/%s", folder, name);
+}
+
+int MuteStream(FILE *stream) {
+  fflush(stream);
+  int fd = fileno(stream), saved = dup(fd), null = open("/dev/null", O_WRONLY);
+  if (saved < 0 || null < 0) {
+    if (saved >= 0) close(saved);
+    if (null >= 0) close(null);
+    return -1;
+  }
+  dup2(null, fd);
+  close(null);
+  return saved;
+}
+
+void RestoreStream(FILE *stream, int saved) {
+  if (saved < 0) return;
+  fflush(stream);
+  dup2(saved, fileno(stream));
+  close(saved);
+}
 
 #endif

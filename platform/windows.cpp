@@ -12,6 +12,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <conio.h>
+#include <fcntl.h>
+#include <io.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +343,59 @@ int FileSeek(FILE *file, int64_t offset) { return _fseeki64(file, offset, SEEK_S
 // The runtime's rename refuses an existing target.
 int RenameOver(const char *from, const char *to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+char FolderListSeparator() { return ';'; }
+
+int ListFolder(const char *folder, void (*each)(const char *name, void *context), void *context) {
+  char pattern[MAX_PATH + 8];
+  snprintf(pattern, sizeof pattern, "%s\\*", folder);
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(pattern, &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    // An empty folder still has "." and ".."; only a missing or
+    // unreadable one has nothing to find.
+    return 0;
+  }
+  do {
+    if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, "..")) continue;
+    each(found.cFileName, context);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return 1;
+}
+
+int64_t FileBytes(const char *path) {
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  LARGE_INTEGER size;
+  int64_t bytes = GetFileSizeEx(h, &size) ? (int64_t)size.QuadPart : -1;
+  CloseHandle(h);
+  return bytes;
+}
+
+void JoinPath(char *out, size_t size, const char *folder, const char *name) {
+  snprintf(out, size, "%s\\%s", folder, name);
+}
+
+int MuteStream(FILE *stream) {
+  fflush(stream);
+  int fd = _fileno(stream), saved = _dup(fd), null = _open("NUL", _O_WRONLY);
+  if (saved < 0 || null < 0) {
+    if (saved >= 0) _close(saved);
+    if (null >= 0) _close(null);
+    return -1;
+  }
+  _dup2(null, fd);
+  _close(null);
+  return saved;
+}
+
+void RestoreStream(FILE *stream, int saved) {
+  if (saved < 0) return;
+  fflush(stream);
+  _dup2(saved, _fileno(stream));
+  _close(saved);
 }
 
 #endif

@@ -28,7 +28,7 @@ else
 fi
 
 build="$PWD/build-fuzz"  # absolute: the targets work in a scratch directory
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DVORN_FUZZ=ON \
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=Release -DVORN_FUZZ=ON \
   -DVORN_TESTS=OFF -DVORN_ENGINE32=OFF -DVORN_WERROR="${VORN_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j2 --target fuzz_targets
 

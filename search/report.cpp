@@ -8,6 +8,7 @@
 #include "records/globals.h"
 #include "records/records.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 
@@ -32,20 +33,23 @@ void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE 
   char head[200], field[24];
   if (PBlock.protocol == PROTOCOL_UCI) {
     ScoreField(score, field, sizeof field);
+    // The tablebase hits are reported while tables are loaded.
+    char tbhits[40] = "";
+    if (tb_cardinality) snprintf(tbhits, sizeof tbhits, " tbhits %.0f", (double)sstats[SUM_OF + STAT_TB_HITS]);
     std::string moves;
     for (int i = 1; i <= MAX_GEN_PLY && i < MAX_PLY && pv[i]; i++) {
       if (i > 1) moves += ' ';
       moves += MoveToStr(pv[i], text);
     }
     if (uci_extra)
-      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score %s nodes %.0f nps %.0f pv ", thread, mark,
-               depth, elapsed * 1000, field, nodes, nps);
+      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", thread,
+               mark, depth, elapsed * 1000, field, nodes, nps, tbhits);
     else if (PBlock.multipv > 1)
-      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score %s nodes %.0f nps %.0f pv ",
-               pv_index + 1, depth, elapsed * 1000, field, nodes, nps);
+      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ",
+               pv_index + 1, depth, elapsed * 1000, field, nodes, nps, tbhits);
     else
-      snprintf(head, sizeof head, "info depth %d time %.0f score %s nodes %.0f nps %.0f pv ", depth,
-               elapsed * 1000, field, nodes, nps);
+      snprintf(head, sizeof head, "info depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", depth,
+               elapsed * 1000, field, nodes, nps, tbhits);
     line = head + moves;
   } else {
     // Continuation lines start under the first move.

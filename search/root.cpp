@@ -15,6 +15,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 
 // Once an aspiration bound passes this far it opens to the root's mate
@@ -329,7 +330,9 @@ static bool AmongSearchMoves(MOVE m) {
 }
 
 // The root list holds the legal moves only (of those the interface asked
-// for), all with the same first ordering score; returns their number.
+// for), all with the same first ordering score; returns their number. When
+// the endgame tablebases know the root, only the moves that keep its
+// result stay, in their order.
 static int GenerateRootList(THREAD_BLOCK *block) {
   POSITION *p = &block->position;
   PLY_RECORD *root = &block->plies[1];
@@ -342,7 +345,7 @@ static int GenerateRootList(THREAD_BLOCK *block) {
       out++;
     }
   out->move = END_OF_LIST;
-  return (int)(out - root->list);
+  return KeepTablebaseMoves(block, root->list, (int)(out - root->list));
 }
 
 // Mate or stalemate at the root: the result is final at depth 1.

@@ -10,6 +10,7 @@
 #include "records/records.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/timing.h"
 #include "search/ttable.h"
 
@@ -121,6 +122,23 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
       if (k == BOUND_EXACT) return s;
     }
   }
+  // Endgame tablebases: right after a capture or a pawn move, a position
+  // of few enough pieces has its result in the tables. A draw is exact; a
+  // win or a loss ends the node when it lies outside the window, and
+  // otherwise bounds what the search finds (a mate is still found).
+  // Without tables this is one test of a global, kept off the main path.
+  int table_score = 0, table_bound = 0;
+  if (tb_cardinality) [[unlikely]] {
+    if (p->fifty == 0 && depth >= tb_settings.probe_depth && TablebasePosition(p)) {
+      if (!ProbeWDL(block, p, ply, &table_score, &table_bound)) {
+        table_bound = 0;
+      } else if (table_bound == BOUND_EXACT ||
+                 (table_bound == BOUND_LOWER ? table_score >= beta : table_score <= alpha)) {
+        StoreTTable(p, ply, std::min(depth + 6, (int)MAX_DEPTH), 0, table_score, table_bound);
+        return std::clamp(table_score, alpha, beta);
+      }
+    }
+  }
   bool away_from_mate = alpha >= MatedIn(ply + 1) && beta < MateIn(ply + 1);
   const PERSONALITY &ps = Personality;
 
@@ -178,6 +196,8 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   }
   int v = FW_Search(p, side, ply, depth, alpha, beta, in_check, node_type, pv);
   block->ext_count = saved;
+  if (table_bound) [[unlikely]]
+    v = table_bound == BOUND_LOWER ? std::max(v, table_score) : std::min(v, table_score);
   return std::clamp(v, alpha, beta);
 }
 

@@ -8,6 +8,7 @@
 #include "records/records.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
@@ -156,6 +157,8 @@ void InitSearch() {
     AtomicStore(block->pv[1], 0);
     ResetPlyLists(block);
   }
+  // The tables choose the root moves once for every thread.
+  ProbeRoot(game);
 
   if (PBlock.noise < NOISE_SILENT) {
     char fen[100];

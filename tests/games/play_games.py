@@ -25,6 +25,10 @@ and queen side, are counted in the summary.
 The exit status is 0 when no illegal move, time loss or crash happened,
 1 otherwise, 2 when the games could not be set up.
 
+With --fens FILE the games start from the positions of FILE (one FEN a
+line, "#" starts a comment), each played twice with colours reversed, the
+side to move as the FEN says: endings to convert, for example.
+
 With --opponent the other side is that UCI program instead of stockfish,
 playing on the same clock as the engine (base time plus increment, "go
 wtime ... btime ..."); an opponent that oversteps its clock loses the
@@ -38,7 +42,7 @@ usage: play_games.py --engine PATH [--games N] [--time SECONDS]
                      [--max-plies N] [--moves-file FILE] [--quiet]
                      [--option NAME=VALUE ...] [--opponent CMD]
                      [--opponent-option NAME=VALUE ...]
-                     [--chess960]
+                     [--chess960] [--fens FILE]
 """
 import argparse
 import itertools
@@ -324,7 +328,8 @@ class Game:
         sf.tell("ucinewgame")
         engine_side = "w" if self.engine_white else "b"
         while not self.game_over():
-            side = "w" if len(self.moves) % 2 == 0 else "b"
+            first = self.fen.split()[1] if self.fen else "w"
+            side = first if len(self.moves) % 2 == 0 else ("b" if first == "w" else "w")
             if side == engine_side:
                 if not self.engine_move(side, tally):
                     break
@@ -369,7 +374,15 @@ def main(argv=None):
     p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
                    help="a UCI option of the opponent")
     p.add_argument("--chess960", action="store_true", help="Chess960 games from a spread of start positions")
+    p.add_argument("--fens", help="start positions, one FEN a line, each played with both colours")
     args = p.parse_args(argv)
+    fens = []
+    if args.fens:
+        with open(args.fens) as f:
+            fens = [l.split("#")[0].strip() for l in f if l.split("#")[0].strip()]
+        if not fens:
+            print("%s holds no position" % args.fens)
+            return 2
     split = lambda items: [tuple(item.split("=", 1)) for item in items]
     args.option, args.opponent_option = split(args.option), split(args.opponent_option)
     if any(len(o) != 2 for o in args.option + args.opponent_option):
@@ -426,6 +439,8 @@ def main(argv=None):
                 # written either way.
                 chosen = (((number - 1) // 2) * 389 + 77) % 960
                 fen, opening = chess960_fen(chosen, shredder=chosen % 2 == 1), ""
+            elif fens:
+                fen, opening = fens[(rounds // 2) % len(fens)], ""
             game = Game(args, ref, number, white, ponder, count, opening, fen)
             game.play(sf, tally)
             points = engine_points(game)

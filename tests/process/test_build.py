@@ -1,6 +1,7 @@
 """The make build (Makefile, for machines without cmake) compiles what
 CMake's release build compiles: the same sources, each with the same
-flags, for engine64 and engine64-popcnt. CMake's commands come from a
+flags, for engine64 and engine64-popcnt (the C++ sources and Fathom's C
+source, the tablebase prober). CMake's commands come from a
 configured build directory (compile_commands.json), make's from a dry run
 (make -n), so nothing is compiled here; tests/process/test_make.py builds
 with make and runs the result.
@@ -35,9 +36,9 @@ def compile_flags(argv, root):
     for w in words:
         if skip:
             skip = False
-        elif w == "-o":
+        elif w in ("-o", "-isystem"):
             skip = True
-        elif w.endswith(".cpp"):
+        elif w.endswith((".cpp", ".c")):
             source = os.path.relpath(os.path.join(root, w), root)
         elif w == "-c" or w.startswith("-I") or w in ONE_SIDED:
             continue
@@ -93,7 +94,7 @@ class SameSourcesAndFlags(unittest.TestCase):
         found = {}
         for line in make_commands(program):
             words = shlex.split(line)
-            if words and " -c " in line and any(w.endswith(".cpp") for w in words):
+            if words and " -c " in line and any(w.endswith((".cpp", ".c")) for w in words):
                 source, flags = compile_flags(words, ROOT)
                 found[source] = flags
         return found
@@ -103,6 +104,7 @@ class SameSourcesAndFlags(unittest.TestCase):
             with self.subTest(program):
                 cmake, make = self.cmake_sources(program), self.make_sources(program)
                 self.assertIn("frontend/main.cpp", cmake)
+                self.assertIn("deps/fathom/src/tbprobe.c", cmake)
                 self.assertGreater(len(cmake), 30)
                 self.assertEqual(sorted(make), sorted(cmake))
                 for source in cmake:
