@@ -4,7 +4,9 @@
 # of about a minute (searches of the benchmark positions to a fixed depth,
 # perft from two positions, the evaluation of a few hundred positions),
 # and a build that compiles again with that record (-fprofile-use), all
-# with link-time optimisation. Needs only g++ and cmake.
+# with link-time optimisation. Needs g++, cmake and Fathom's source, which
+# scripts/get-fathom.sh fetches first when it is missing (Debian's source
+# package; as root it adds the deb-src line it needs).
 #
 # The program is engine64-popcnt where the processor has the POPCNT
 # instruction, else engine64. The script prints the program's path as its
@@ -31,6 +33,8 @@ configure() {  # VORN_PGO step
   cmake --build "$dir" -j2 --target "$program" >&2
 }
 
+# The tablebase prober's source (a no-op when it is there).
+sh "$root/scripts/get-fathom.sh" >&2
 configure generate
 # A record left by an earlier training would be added to this one.
 find "$dir" -name '*.gcda' -exec rm -f {} +
