@@ -2,6 +2,7 @@
 // they are done.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/paramfile.h"
@@ -79,6 +80,9 @@ double TuneChange(double g, double v, double s);
 // report when "tune.log" or the positions cannot be used, or "tune.log"
 // cannot be written (the tuner stops there).
 int GradientTune(int passes, double (*error)());
+// Both tuners' start: "tune.log" created (null after a one-line report
+// when it cannot be), the search output off and the depth at 0.
+FILE *StartTuneLog();
 // The parameter file of the weights after the last whole pass, beside
 // "tune.log": "tune.params".
 extern const char tuned_file[];

@@ -95,14 +95,20 @@ static int ShowError(FILE *log, double e) {
   return CheckWrites(log, "tune.log");
 }
 
-int GradientTune(int passes, double (*error)()) {
+FILE *StartTuneLog() {
   FILE *log = fopen("tune.log", "w");
   if (!log) {
     PrintF("cannot create tune.log\n");
-    return 0;
+    return nullptr;
   }
   AtomicStore(PBlock.noise, NOISE_SILENT);
   PBlock.max_depth = 0;
+  return log;
+}
+
+int GradientTune(int passes, double (*error)()) {
+  FILE *log = StartTuneLog();
+  if (!log) return 0;
   double v[TUNE_WEIGHTS];
   double e0 = error();
   printf("\n");

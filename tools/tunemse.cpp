@@ -103,13 +103,8 @@ static void LogWeights(FILE *log, const PERSONALITY *set) {
 }
 
 int MseTune(int max_passes) {
-  FILE *log = fopen("tune.log", "w");
-  if (!log) {
-    PrintF("cannot create tune.log\n");
-    return 0;
-  }
-  AtomicStore(PBlock.noise, NOISE_SILENT);
-  PBlock.max_depth = 0;
+  FILE *log = StartTuneLog();
+  if (!log) return 0;
   int n = TuneSetCount();
   const double *result = TuneSetResults();
   const int *score = ScoreTuneSet();
