@@ -233,6 +233,10 @@ int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base,
 }
 
 int ReadParamFile(const char *file, PERSONALITY *into, char *message) {
+  return ReadParamFileOver(file, &DefaultPersonality, into, message);
+}
+
+int ReadParamFileOver(const char *file, const PERSONALITY *base, PERSONALITY *into, char *message) {
   FILE *f = fopen(file, "rb");
   if (!f) {
     snprintf(message, PARAM_MESSAGE, "%s: %s", file, strerror(errno));
@@ -255,10 +259,15 @@ int ReadParamFile(const char *file, PERSONALITY *into, char *message) {
   else if (memchr(text, 0, n)) snprintf(message, PARAM_MESSAGE, "%s: not a text file", file);
   else {
     text[n] = 0;
-    ok = ParseParams(text, file, into, message);
+    ok = ParseParamsOver(text, file, base, into, message);
   }
   free(text);
   return ok;
+}
+
+int TunedPersonality(PERSONALITY *into) {
+  char message[PARAM_MESSAGE];
+  return ParseParams(tuned_params_text, "the tuned set", into, message);
 }
 
 // ---------------------------------------------------------------- writing

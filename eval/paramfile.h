@@ -25,12 +25,20 @@ enum { PARAM_MESSAGE = 320 };
 // nothing: 1 with *into set, or 0 with one line in message naming the
 // file, the line and the word at fault, and *into untouched.
 int ReadParamFile(const char *file, PERSONALITY *into, char *message);
+// The same over the set base instead of the built-in defaults.
+int ReadParamFileOver(const char *file, const PERSONALITY *base, PERSONALITY *into, char *message);
 // The same for text already in memory; file names it in the message.
 int ParseParams(const char *text, const char *file, PERSONALITY *into, char *message);
 // The same over the set base instead of the built-in defaults: the names
 // the text gives take its values, every other field keeps base's.
 int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
                     char *message);
+
+// The tuned set that ships inside the program, as the text of a parameter
+// file (the very text of params/tuned.txt), and that set read over the
+// built-in defaults: 1, or 0 if the text were broken.
+extern const char tuned_params_text[];
+int TunedPersonality(PERSONALITY *into);
 
 // Every single value a file can name, a table entry as "NAME[i]": their
 // number, and the name, value and range of value i of p (0 past the end).

@@ -53,25 +53,36 @@ static void MainLoop() {
   }
 }
 
-// The sets of "-params" and "-params_a": the first becomes the set in
-// force (and match player B), the second match player A. 0 after a
-// one-line report when a file does not load.
+// The sets of "-params" and "-params_a": the first, read over the tuned set
+// with "-tuned", becomes the set in force (and match player B), the second
+// match player A (over the built-in set). 0 after a one-line report when a
+// file does not load.
 static int LoadParamSwitches() {
   char message[PARAM_MESSAGE];
-  PERSONALITY a = DefaultPersonality, b = DefaultPersonality;
+  PERSONALITY a = DefaultPersonality, base = DefaultPersonality;
+  if (tuned_set && !TunedPersonality(&base)) {
+    PrintF("the tuned set does not read\n");
+    return 0;
+  }
+  PERSONALITY b = base;
   if (params_a_file[0] && !ReadParamFile(params_a_file, &a, message)) {
     PrintF("%s\n", message);
     return 0;
   }
-  if (params_file[0] && !ReadParamFile(params_file, &b, message)) {
+  if (params_file[0] && !ReadParamFileOver(params_file, &base, &b, message)) {
     PrintF("%s\n", message);
     return 0;
   }
-  if (params_file[0]) {
+  if (params_file[0] || tuned_set) {
     Personality = b;
     InitEval();
   }
-  if (batch_match) MatchPlayers(&a, params_a_file, &b, params_file);
+  // Player B's tag names the tuned set too when it is the base.
+  char b_name[sizeof params_file + 16];
+  if (!tuned_set) snprintf(b_name, sizeof b_name, "%s", params_file);
+  else if (!params_file[0]) snprintf(b_name, sizeof b_name, "-tuned");
+  else snprintf(b_name, sizeof b_name, "-tuned %s", params_file);
+  if (batch_match) MatchPlayers(&a, params_a_file, &b, b_name);
   return 1;
 }
 

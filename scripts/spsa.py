@@ -28,6 +28,7 @@ other SPSA drivers can tune the program over UCI.
 
 usage: scripts/spsa.py --engine PATH [--work DIR] [--iterations N]
            [--games N] [--jobs N] [--book FILE] [--params NAME,...] [--a A]
+           [--base FILE]
 """
 import argparse
 import json
@@ -53,9 +54,12 @@ DEFAULT_PARAMS = ["RP_depth", "CNP_depth", "NMP_depth", "LMP_depth", "LMR_depth"
 DEPTHS = {"RP_depth", "CNP_depth", "NMP_depth", "LMP_depth", "LMR_depth"}
 
 
-def tunables(engine):
-    """name -> value of every setting the engine lists with -tunables."""
-    r = subprocess.run([engine, "-tunables", "-nolog"], input=b"uci\nquit\n", capture_output=True, timeout=60)
+def tunables(engine, base=None):
+    """name -> value of every setting the engine lists with -tunables (with
+    the parameter file base in force when given)."""
+    extra = ["-params", base] if base else []
+    r = subprocess.run([engine, "-tunables", "-nolog"] + extra, input=b"uci\nquit\n", capture_output=True,
+                       timeout=60)
     found = {}
     for line in r.stdout.decode().split("\n"):
         m = re.match(r"option name (\S+) type spin default (-?\d+) min", line)
@@ -77,9 +81,14 @@ def setting(name, value):
     return {"c": c, "low": value - 2 * size if value <= 0 else 0, "high": value + 2 * size}
 
 
-def write_params(path, names, values, comment):
+def write_params(path, names, values, comment, base=None):
+    """A parameter file of the values of names, after the lines of the
+    parameter file base (the set the settings are tuned on) when given."""
     with open(path + ".tmp", "w") as f:
         f.write("# %s\n" % comment)
+        if base:
+            with open(base) as b:
+                f.write("".join(l for l in b if l.strip() and not l.startswith("#")))
         for name in names:
             f.write("%s %d\n" % (name, int(round(values[name]))))
     os.replace(path + ".tmp", path)
@@ -160,11 +169,15 @@ def main():
     ap.add_argument("--params", default=",".join(DEFAULT_PARAMS), help="the settings to tune, by name")
     ap.add_argument("--a", type=float, default=0.25, help="learning rate: a setting moves by about a*c times the plus side's net score per game")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--base", help="a parameter file both sides play over (an evaluation set, say); "
+                                   "its lines head every file written")
     args = ap.parse_args()
     args.engine = os.path.abspath(args.engine)
     args.work = os.path.abspath(args.work)
     if args.book:
         args.book = os.path.abspath(args.book)
+    if args.base:
+        args.base = os.path.abspath(args.base)
     os.makedirs(args.work, exist_ok=True)
 
     state_path = os.path.join(args.work, "spsa.json")
@@ -173,7 +186,7 @@ def main():
             state = json.load(f)
         print("resuming at iteration %d" % state["iteration"], flush=True)
     else:
-        listed = tunables(args.engine)
+        listed = tunables(args.engine, args.base)
         names = args.params.split(",")
         unknown = [n for n in names if n not in listed]
         if unknown:
@@ -198,8 +211,8 @@ def main():
             step = b["c"] * ck
             plus[n] = min(max(state["theta"][n] + step * delta[n], b["low"]), b["high"])
             minus[n] = min(max(state["theta"][n] - step * delta[n], b["low"]), b["high"])
-        write_params(os.path.join(args.work, "plus.params"), names, plus, "SPSA iteration %d, plus" % k)
-        write_params(os.path.join(args.work, "minus.params"), names, minus, "SPSA iteration %d, minus" % k)
+        write_params(os.path.join(args.work, "plus.params"), names, plus, "SPSA iteration %d, plus" % k, args.base)
+        write_params(os.path.join(args.work, "minus.params"), names, minus, "SPSA iteration %d, minus" % k, args.base)
         p, m, d = play(args, k)
         n_games = p + m + d
         if n_games == 0:
@@ -213,7 +226,7 @@ def main():
         state["iteration"] = k + 1
         save_state(args.work, state)
         write_params(os.path.join(args.work, "spsa.params"), names, state["theta"],
-                     "SPSA after %d iterations, %d games" % (k + 1, sum(state["games"])))
+                     "SPSA after %d iterations, %d games" % (k + 1, sum(state["games"])), args.base)
         print("iteration %d: plus %d, minus %d, draws %d; %s" % (
             k + 1, p, m, d, " ".join("%s=%.1f" % (n, state["theta"][n]) for n in names[:6])), flush=True)
         rng = random.Random(state["seed"] * 1000003 + state["iteration"])

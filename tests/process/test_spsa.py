@@ -20,10 +20,10 @@ def fastest():
 
 
 class Spsa(engines.ProgramTest):
-    def run_script(self, work, iterations, params):
+    def run_script(self, work, iterations, params, extra=()):
         program = engines.command(fastest(), [])[0]
         return subprocess.run([sys.executable, SCRIPT, "--engine", program, "--work", work, "--iterations",
-                               str(iterations), "--games", "2", "--jobs", "1", "--params", params],
+                               str(iterations), "--games", "2", "--jobs", "1", "--params", params] + list(extra),
                               capture_output=True, timeout=600)
 
     def test_iterations_move_the_settings_and_a_stopped_run_resumes(self):
@@ -56,6 +56,29 @@ class Spsa(engines.ProgramTest):
         printed = dict(l.split(None, 1) for l in lines if l.startswith(("LMR_slope ", "NMP_depth ")))
         self.assertEqual(int(printed["LMR_slope"]), round(state["theta"]["LMR_slope"]))
         self.assertEqual(int(printed["NMP_depth"]), round(state["theta"]["NMP_depth"]))
+
+    def test_settings_tuned_over_a_base_set(self):
+        # Both sides play over the base (knights at 200 and a changed margin
+        # that is also tuned): the start is the base's value, and every file
+        # written holds the base and the tuned value.
+        cwd = self.workdir()
+        base = os.path.join(cwd, "base.txt")
+        with open(base, "w") as f:
+            f.write("# an evaluation set\nknight_value_op 200\nLMR_slope 70\n")
+        work = os.path.join(cwd, "spsa")
+        r = self.run_script(work, 1, "LMR_slope,NMP_depth", ["--base", base])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(work, "spsa.json")) as f:
+            state = json.load(f)
+        self.assertEqual(state["start"], {"LMR_slope": 70, "NMP_depth": 3})
+        for name in ("plus.params", "minus.params", "spsa.params"):
+            status, lines = engines.run(fastest(), "params\nquit\n",
+                                        args=["-c", "-nolog", "-params", os.path.join(work, name)])
+            self.assertEqual(status, 0, lines)
+            self.assertIn("knight_value_op 200", lines, name)
+        status, lines = engines.run(fastest(), "params\nquit\n",
+                                    args=["-c", "-nolog", "-params", os.path.join(work, "spsa.params")])
+        self.assertIn("LMR_slope %d" % round(state["theta"]["LMR_slope"]), lines)
 
     def test_unknown_setting_is_refused(self):
         r = self.run_script(os.path.join(self.workdir(), "spsa"), 1, "RP_margin[2],no_such_margin")
