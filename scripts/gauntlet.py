@@ -2,10 +2,12 @@
 """Games of one or more parameter sets of the engine against outside
 engines, many at once: each set plays each opponent from the same start
 positions with colours reversed, through tests/games/play_games.py (one
-thread, Hash 16 on both sides, Ponder off, OwnBook off for toga2).
+thread, Hash 16 and Ponder off on both sides, OwnBook off for toga2).
 
 The games of a set and an opponent are cut into slices of the openings
-file, one play_games.py run a slice, --jobs runs at a time; a slice whose
+file, one play_games.py run a slice, --jobs runs at a time; Ponder is off on
+both sides (the harness never ponders the opponent, and an engine that
+expects to ponder spends its time differently); a slice whose
 output is complete is not played again, so a stopped gauntlet goes on
 where it stopped. The summary (each set against each opponent and against
 all of them together, with a bar of two standard errors, the Elo, the
@@ -14,6 +16,9 @@ output and to WORK/gauntlet.txt.
 
 A set is NAME or NAME=OPTION=VALUE[,OPTION=VALUE...], UCI options of the
 engine: "built-in", "tuned=Tuned=true", "mine=ParamFile=/path/set.txt".
+An opponent is a program's name ("toga2", found on PATH or in /usr/games)
+or NAME=COMMAND LINE ("tuned=build/engine64-popcnt -nolog -tuned", for
+self-play at a clock).
 
 usage: scripts/gauntlet.py --engine PATH --work DIR --openings FEN
            [--set SET ...] [--opponents toga2,ethereal-chess]
@@ -76,6 +81,11 @@ def main():
     args.engine = os.path.abspath(args.engine)
     os.makedirs(args.work, exist_ok=True)
     sets = [parse_set(s) for s in (args.set or ["built-in"])]
+    commands = {}
+    for item in args.opponents.split(","):
+        name, _, command = item.partition("=")
+        commands[name] = command or shutil.which(name) or os.path.join("/usr/games", name)
+    args.opponents = ",".join(commands)
     base, inc = (float(x) for x in args.tc.split("+"))
     with open(args.openings) as f:
         fens = [l.strip() for l in f if l.strip() and not l.startswith("#")]
@@ -115,11 +125,12 @@ def main():
                 finish(done)
             running = [r for r in running if r[0].poll() is None]
             time.sleep(1)
-        program = shutil.which(opponent) or os.path.join("/usr/games", opponent)
+        program = commands[opponent]
         cmd = [sys.executable, os.path.join(ROOT, "tests", "games", "play_games.py"), "--engine",
                args.engine + " -nolog", "--games", str(games), "--time", str(base), "--inc", str(inc),
                "--ponder", "off", "--threads", "1", "--fens", fen_file, "--max-plies", str(args.max_plies),
-               "--opponent", program, "--opponent-option", "Hash=16", "--option", "Hash=16",
+               "--opponent", program, "--opponent-option", "Hash=16", "--opponent-option", "Ponder=false",
+               "--option", "Hash=16",
                "--option", "OwnBook=false"]
         if opponent == "toga2":
             cmd += ["--opponent-option", "OwnBook=false"]
