@@ -34,7 +34,9 @@ HEADERS := $(wildcard $(addsuffix /*.h,board records output movegen eval search 
 
 # Fathom, the Syzygy tablebase prober: Debian's source package, put in
 # deps/fathom by scripts/get-fathom.sh (which this build runs when it is
-# missing), compiled as C by the C compiler of CXX's family.
+# missing), compiled as C by the C compiler of CXX's family, with its own
+# folder searched for its headers (its tbprobe.h includes <tbconfig.h>),
+# as CMake's build does.
 FATHOM ?= deps/fathom
 FATHOM_SOURCE := $(FATHOM)/src/tbprobe.c
 
@@ -104,7 +106,7 @@ $(OBJ)/%.o: %.cpp $(FATHOM_SOURCE)
 
 $(OBJ)/fathom/tbprobe.o: $(FATHOM_SOURCE)
 	@mkdir -p $(dir $@)
-	$(CC) $(C_FLAGS) $(STEP_FLAGS) $(CFLAGS) -c $< -o $@
+	$(CC) $(C_FLAGS) $(STEP_FLAGS) $(CFLAGS) -isystem $(FATHOM)/src -c $< -o $@
 
 $(FATHOM_SOURCE):
 	sh scripts/get-fathom.sh $(FATHOM)

@@ -13,10 +13,10 @@
             error bar and mark;
 6. toga:    each set against each --opponents engine (toga2 by default;
             ethereal-chess too with --opponents toga2,ethereal-chess)
-            (Hash 16, OwnBook off, one thread,
-            Ponder off) at --tc through tests/games/play_games.py, the same
-            openings with colours reversed; both scores, error bars and the
-            Elo difference.
+            at --tc through scripts/gauntlet.py (Hash 16, one thread,
+            Ponder off, --jobs games at once), the same openings with
+            colours reversed; both scores, error bars and the Elo
+            difference.
 
 Every step writes into --work and is skipped when its product is there,
 so a campaign that was stopped goes on where it stopped. The summary goes
@@ -25,7 +25,7 @@ to standard output and to WORK/campaign.txt.
 usage: scripts/tune_campaign.py --engine PATH [--work DIR] [--games N]
            [--scored DIR] [--passes N] [--match-games N] [--toga-games N]
            [--tc BASE+INC] [--jobs N] [--steps LIST] [--tuner mse|abs]
-           [--opponents toga2,ethereal-chess]
+           [--opponents toga2,ethereal-chess] [--openings FILE]
 """
 import argparse
 import glob
@@ -198,51 +198,22 @@ def step_match(args):
     say(args, "match: built-in (A) against tuned (B): " + match_line(a, b, draws))
 
 
-def elo(score):
-    score = min(max(score, 1e-3), 1 - 1e-3)
-    return -400 * math.log10(1 / score - 1)
-
-
 def step_toga(args):
-    base, inc = (float(x) for x in args.tc.split("+"))
-    for opponent in args.opponents.split(","):
-        runs = {}
-        for name, option in (("built-in", []), ("tuned", ["--option", "ParamFile=" + os.path.join(
-                args.work, "tune", "tune.params")])):
-            out = os.path.join(args.work, "%s_%s.txt" % (opponent, name))
-            if os.path.exists(out) and "score: engine" in open(out).read():
-                runs[name] = None
-                continue
-            cmd = [sys.executable, os.path.join(ROOT, "tests", "games", "play_games.py"), "--engine",
-                   args.engine, "--games", str(args.toga_games), "--time", str(base), "--inc", str(inc),
-                   "--ponder", "off", "--threads", "1",
-                   "--opponent", shutil.which(opponent) or os.path.join("/usr/games", opponent),
-                   "--opponent-option", "Hash=16", "--option", "Hash=16"] + option
-            if opponent == "toga2":
-                cmd += ["--opponent-option", "OwnBook=false"]
-            runs[name] = subprocess.Popen(cmd, stdout=open(out, "w"), stderr=subprocess.STDOUT)
-            if args.jobs < 2:
-                runs[name].wait()
-        scores = {}
-        for name, p in runs.items():
-            if p:
-                p.wait()
-            with open(os.path.join(args.work, "%s_%s.txt" % (opponent, name))) as f:
-                text = f.read()
-            m = re.search(r"score: engine ([\d.]+) / (\d+) \(\+(\d+) -(\d+) =(\d+)\)", text)
-            faults = re.search(r"illegal moves: (\d+), time losses: (\d+), crashes: (\d+)", text)
-            points, n, w, l, d = (float(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(4)),
-                                  int(m.group(5)))
-            s = points / n
-            # The standard error of the mean score per game, twice for the bar.
-            var = (w * (1 - s) ** 2 + l * s ** 2 + d * (0.5 - s) ** 2) / n
-            bar = 2 * math.sqrt(var / n)
-            scores[name] = s
-            say(args, "%s: %s at %s: %.1f / %d (+%d -%d =%d), %.3f +/- %.3f, %+.0f Elo; "
-                      "illegal %s, time losses %s, crashes %s"
-                % (opponent, name, args.tc, points, n, w, l, d, s, bar, elo(s), faults.group(1),
-                   faults.group(2), faults.group(3)))
-        say(args, "%s: tuned minus built-in: %+.0f Elo" % (opponent, elo(scores["tuned"]) - elo(scores["built-in"])))
+    """Both sets against every --opponents engine through scripts/gauntlet.py,
+    from balanced openings of the book's games (scripts/make_openings.py)."""
+    openings = args.openings or os.path.join(args.work, "openings.fen")
+    if not os.path.exists(openings):
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_openings.py"), "--engine", args.engine,
+                        "--out", openings, os.path.join(DATA, "twic1256.pgn"),
+                        os.path.join(DATA, "carlsen_pgnmentor.pgn")], check=True)
+    r = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "gauntlet.py"), "--engine", args.engine,
+                        "--work", os.path.join(args.work, "gauntlet"), "--openings", openings,
+                        "--set", "built-in", "--set", "tuned=ParamFile=" + os.path.join(args.work, "tune",
+                                                                                        "tune.params"),
+                        "--opponents", args.opponents, "--games", str(args.toga_games), "--tc", args.tc,
+                        "--jobs", str(args.jobs)], capture_output=True, text=True, check=True)
+    for line in r.stdout.splitlines():
+        say(args, "gauntlet: " + line)
 
 
 def main():
@@ -259,6 +230,8 @@ def main():
     ap.add_argument("--tuner", choices=("mse", "abs"), default="mse",
                     help="-tune_mse (squared error, stops on its held-out error) or -tune")
     ap.add_argument("--tc", default="10+0.1")
+    ap.add_argument("--openings", help="start positions for the games against other engines (one FEN a line; "
+                                       "made from the book's games when not given)")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--steps", default=",".join(STEPS))
     args = ap.parse_args()
