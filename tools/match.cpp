@@ -46,8 +46,6 @@ void MatchPlayers(const PERSONALITY *a, const char *a_file, const PERSONALITY *b
   players_given = true;
 }
 
-int MatchNodeLimit(int random) { return MATCH_NODES_LOW + random % (MATCH_NODES_HIGH - MATCH_NODES_LOW + 1); }
-
 double MatchError(int games) { return 1.5 * std::sqrt(games + 10.0) / (games + 1.0); }
 
 void MatchLine(char *text, int games, int a_wins, int b_wins, int draws) {
@@ -179,6 +177,7 @@ int Tune_3() {
   PBlock.level_time = 1.0;
   PBlock.clock[WHITE] = PBlock.clock[BLACK] = 1.0;
   PBlock.noise = NOISE_SILENT;
+  PBlock.node_limit = (rand() % 11 + 95) * 250;
   ShowMessage("Starting match...");
   double began = MonotonicSeconds();
 
@@ -186,10 +185,6 @@ int Tune_3() {
   char line[96];
   while (games < MATCH_GAMES) {
     int a_colour = rand() & 1;
-    // A node limit of its own for every game: the search is otherwise
-    // deterministic, so two games from the same book line at one limit are
-    // the same game, and a match would count its repeats as new evidence.
-    PBlock.node_limit = MatchNodeLimit(rand());
     int count;
     const char *result = PlayGame(a_colour, &count);
     if (!result) break;
@@ -216,7 +211,7 @@ int Tune_3() {
   }
   if (!CloseWrites(out, PBlock.match_file)) return 1;
   // For the log only: what a match costs.
-  LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limits %d to %d", games, match_nodes,
-              MonotonicSeconds() - began, MATCH_NODES_LOW, MATCH_NODES_HIGH);
+  LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limit %lld", games, match_nodes,
+              MonotonicSeconds() - began, (long long)PBlock.node_limit);
   return 0;
 }

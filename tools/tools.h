@@ -143,10 +143,6 @@ int MatchDecision(const POSITION *p, int score, MOVE move);
 // game is young (use_book), no move at a third repetition, else a search
 // to the node limit. The result is left in PBlock (best_score, pv[1]).
 void MatchSearch(const PERSONALITY *weights, int use_book);
-// The node limit per move of one match game, from a random number: any
-// count from MATCH_NODES_LOW to MATCH_NODES_HIGH.
-enum { MATCH_NODES_LOW = 23750, MATCH_NODES_HIGH = 26250 };
-int MatchNodeLimit(int random);
 // The error bar of a score after a number of games, and the statistics
 // line "%4d games,  %3d %3d %3d  %0.3f (+/- %0.3f) %c".
 double MatchError(int games);

@@ -103,21 +103,3 @@ TEST(Match, EachPlayerIsScoredWithItsOwnWeights) {
   InitEval();
   ClearEvalCaches();
 }
-
-TEST(Match, EveryGameDrawsItsNodeLimitFromTheWholeRange) {
-  // Both ends are reached, nothing outside them, and the small random
-  // numbers of a 15-bit rand() already spread over the range.
-  EXPECT_EQ(MatchNodeLimit(0), MATCH_NODES_LOW);
-  EXPECT_EQ(MatchNodeLimit(MATCH_NODES_HIGH - MATCH_NODES_LOW), MATCH_NODES_HIGH);
-  EXPECT_EQ(MatchNodeLimit(MATCH_NODES_HIGH - MATCH_NODES_LOW + 1), MATCH_NODES_LOW);
-  int seen_low = 0, seen_high = 0;
-  for (int r = 0; r < 32768; r++) {
-    int n = MatchNodeLimit(r);
-    ASSERT_GE(n, MATCH_NODES_LOW);
-    ASSERT_LE(n, MATCH_NODES_HIGH);
-    seen_low += n < 25000;
-    seen_high += n > 25000;
-  }
-  EXPECT_GT(seen_low, 15000);
-  EXPECT_GT(seen_high, 15000);
-}
