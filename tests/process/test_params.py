@@ -160,10 +160,17 @@ class Params(engines.ProgramTest):
 
 
 def printed_set(program, cwd, args, commands=""):
-    """The console's "params" listing of the set in force (55 lines)."""
+    """The console's "params" listing of the set in force: the 45 weights
+    and the 14 lines of search settings."""
     status, lines = engines.run(program, commands + "params\nquit\n", args=["-c", "-nolog"] + args, cwd=cwd)
     start = [i for i, l in enumerate(lines) if l.startswith("pawn_value_op ")][-1]
-    return lines[start:start + 55]
+    return lines[start:start + 59]
+
+
+def tuned_names():
+    """The name and value lines of params/tuned.txt."""
+    with open(os.path.join(harness.ROOT, "params", "tuned.txt")) as f:
+        return [l.split() for l in f if l.strip() and not l.startswith("#")]
 
 
 class TunedSet(engines.ProgramTest):
@@ -182,12 +189,20 @@ class TunedSet(engines.ProgramTest):
         built_in = printed_set(program, cwd, [])
         switch = printed_set(program, cwd, ["-tuned"])
         self.assertEqual(switch, printed_set(program, cwd, ["-params", tuned]))
-        self.assertNotEqual(switch, built_in)
-        # Every name the file gives has its value there.
-        with open(tuned) as f:
-            named = [l.split() for l in f if l.strip() and not l.startswith("#")]
-        for words in named:
-            self.assertIn(" ".join(words), switch)
+        # Every name the file gives has its value there; a file that names
+        # nothing (no tuned set ships) gives the built-in set.
+        named = tuned_names()
+        rows = dict(l.split(None, 1) for l in switch)
+        for name, value in named:
+            if "[" in name:  # a table entry: the row's entry i
+                row, i = name[:-1].split("[")
+                self.assertEqual(rows[row].split()[int(i)], value, name)
+            else:
+                self.assertEqual(rows[name], value, name)
+        if named:
+            self.assertNotEqual(switch, built_in)
+        else:
+            self.assertEqual(switch, built_in)
 
     def test_option_and_switch_change_the_search_and_files_read_over_them(self):
         cwd = self.workdir()
@@ -200,7 +215,8 @@ class TunedSet(engines.ProgramTest):
             e.send("setoption name Tuned value true\n")
             self.assertEqual(e.line(timeout=10), "info string the tuned parameters are in force")
             tuned = search_nodes(e)
-            self.assertNotEqual(tuned, default)
+            # The tuned set searches otherwise, unless none ships.
+            self.assertEqual(tuned == default, not tuned_names())
             # A file over the tuned set, then over the built-in one: the
             # file stays in force when the base changes.
             e.send("setoption name ParamFile value bad.txt\n")
@@ -209,7 +225,8 @@ class TunedSet(engines.ProgramTest):
             e.send("setoption name Tuned value false\n")
             self.assertEqual(e.line(timeout=10), "info string the parameters of bad.txt are in force")
             bad = search_nodes(e)
-            self.assertNotIn(bad_over_tuned, (tuned, bad))
+            self.assertNotEqual(bad_over_tuned, tuned)
+            self.assertEqual(bad_over_tuned == bad, not tuned_names())
             e.send("setoption name Tuned value true\nsetoption name ParamFile value <empty>\n")
             e.until("info string the tuned parameters are in force", timeout=10)
             self.assertEqual(search_nodes(e), tuned)
@@ -234,7 +251,7 @@ class TunedSet(engines.ProgramTest):
         self.assertIn("knight_value_op 100", both)
         self.assertEqual([l for l in both if not l.startswith("knight_value")],
                          [l for l in tuned_set if not l.startswith("knight_value")])
-        self.assertNotEqual(both, bad_set)
+        self.assertEqual(both == bad_set, not tuned_names())
 
 
 class MatchBetweenSets(engines.ProgramTest):
