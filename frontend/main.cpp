@@ -59,17 +59,12 @@ static void MainLoop() {
 // file does not load.
 static int LoadParamSwitches() {
   char message[PARAM_MESSAGE];
-  PERSONALITY a = DefaultPersonality, base = DefaultPersonality;
-  if (tuned_set && !TunedPersonality(&base)) {
-    PrintF("the tuned set does not read\n");
-    return 0;
-  }
-  PERSONALITY b = base;
+  PERSONALITY a = DefaultPersonality, b;
   if (params_a_file[0] && !ReadParamFile(params_a_file, &a, message)) {
     PrintF("%s\n", message);
     return 0;
   }
-  if (params_file[0] && !ReadParamFileOver(params_file, &base, &b, message)) {
+  if (!ComposeParams(tuned_set, params_file, &b, message)) {
     PrintF("%s\n", message);
     return 0;
   }

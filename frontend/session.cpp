@@ -209,20 +209,29 @@ static void PutInForce(const PERSONALITY &set) {
   ClearEvalCaches();
 }
 
-// The set in force is a base (the built-in set, or the tuned one) with the
-// parameter file in force read over it; both are remembered, so that a
-// change of either keeps the other.
-static int PutBaseAndFile(int tuned, const char *file, char *message) {
+int ComposeParams(int tuned, const char *file, PERSONALITY *into, char *message) {
   PERSONALITY base = DefaultPersonality;
   if (tuned && !TunedPersonality(&base)) {
     snprintf(message, PARAM_MESSAGE, "the tuned set does not read");
     return 0;
   }
-  PERSONALITY set = base;
+  if (!file[0]) {
+    *into = base;
+    return 1;
+  }
+  return ReadParamFileOver(file, &base, into, message);
+}
+
+// The set in force is a base (the built-in set, or the tuned one) with the
+// parameter file in force read over it; both are remembered, so that a
+// change of either keeps the other.
+static int PutBaseAndFile(int tuned, const char *file, char *message) {
   bool none = !file[0] || !strcmp(file, "<empty>");
-  if (!none && !ReadParamFileOver(file, &base, &set, message)) return 0;
+  PERSONALITY set;
+  if (!ComposeParams(tuned, none ? "" : file, &set, message)) return 0;
   PutInForce(set);
   tuned_set = tuned;
+  // file may be params_file itself: copied through a buffer of its own.
   char name[sizeof params_file];
   snprintf(name, sizeof name, "%s", none ? "" : file);
   strcpy(params_file, name);

@@ -2,6 +2,7 @@
 // starting a search on the search threads, stopping it, and reporting it.
 #pragma once
 #include "board/board.h"
+#include "eval/eval.h"
 
 // Sets the game position up from text; a refusal is reported in the
 // current language and leaves the position as it was.
@@ -37,6 +38,10 @@ extern int clear_before_search;
 // (PARAM_MESSAGE bytes), or 0 with the reason and the parameters in force
 // unchanged.
 int UseParamFile(const char *file, char *message);
+// The set of a parameter file read over the base (the tuned set with tuned,
+// else the built-in one; an empty name: the base itself) into *into,
+// nothing put in force; 0 with the reason in message.
+int ComposeParams(int tuned, const char *file, PERSONALITY *into, char *message);
 // Makes the tuned set (on) or the built-in set the base and reads the
 // parameter file in force over it again; single values set by name are
 // dropped. A file that no longer reads leaves the base alone in force, and
