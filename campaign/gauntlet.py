@@ -20,7 +20,7 @@ An opponent is a program's name ("toga2", found on PATH or in /usr/games)
 or NAME=COMMAND LINE ("tuned=build/engine64-popcnt -nolog -tuned", for
 self-play at a clock).
 
-usage: scripts/gauntlet.py --engine PATH --work DIR --openings FEN
+usage: campaign/gauntlet.py --engine PATH --work DIR --openings FEN
            [--set SET ...] [--opponents toga2,ethereal-chess]
            [--games N] [--slice N] [--tc BASE+INC] [--jobs N]
            [--max-plies N]"""
