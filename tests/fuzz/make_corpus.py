@@ -9,6 +9,7 @@ ENGINE (a built engine64), the book target also gets a real book built by
 "mkbook" from a few games.
 """
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -120,6 +121,17 @@ def main():
         finally:
             shutil.rmtree(folder)
     write(out, "book", books)
+
+    # Damaged tables: a body zeroed or randomised from an offset on, and
+    # single bytes set, for each of the target's files.
+    rng = random.Random(41)
+    tables = []
+    for which in range(8):
+        for at in (5, 64, 200, 1000):
+            tables.append(bytes([which, 1, at & 255, at >> 8, 0]) + bytes(600))
+            tables.append(bytes([which, 3, at & 255, at >> 8, 0]) + bytes(rng.randrange(256) for _ in range(600)))
+        tables.append(bytes([which, 0]) + bytes(rng.randrange(256) for _ in range(32)))
+    write(out, "tb", tables)
 
 
 if __name__ == "__main__":
