@@ -42,8 +42,9 @@ FATHOM_SOURCE := $(FATHOM)/src/tbprobe.c
 
 # CMake's release flags: -O3, C++20 without extensions, the common options,
 # link-time optimisation; POPCNT's program adds the instruction. Fathom
-# gets the same but for the C++ language and warning options.
-FLAGS := -std=c++20 -O3 -DNDEBUG -Wall -Wextra -fno-exceptions -fno-rtti -D_FILE_OFFSET_BITS=64 -flto=auto
+# gets the same but for the C++ language and warning options, and with
+# NDEBUG: its asserts would end the program on a damaged table.
+FLAGS := -std=c++20 -O3 -Wall -Wextra -fno-exceptions -fno-rtti -D_FILE_OFFSET_BITS=64 -flto=auto
 C_FLAGS := -std=gnu11 -O3 -DNDEBUG -D_FILE_OFFSET_BITS=64 -flto=auto
 ifeq ($(PROGRAM),engine64-popcnt)
   FLAGS += -mpopcnt -DVORN_POPCNT
