@@ -141,11 +141,10 @@ static inline bool Fresh(const NNUE_STACK *s, const NNUE_NET *net, int ply, BITB
   return s->key[ply] == key && s->net[ply] == net->generation;
 }
 
-int NnueEvaluate(THREAD_BLOCK *thread, int side, int ply) {
+void NnueUpdate(THREAD_BLOCK *thread, int ply) {
   const NNUE_NET *net = NnueNet();
   POSITION *p = &thread->position;
   NNUE_STACK *s = &thread->nnue;
-  ply = std::clamp<int>(ply, 1, MAX_PLY - 1);
   if (!Fresh(s, net, ply, p->hash)) {
     // The nearest earlier ply whose sums hold the placement of the path
     // there (the undo entries keep each position's piece key).
@@ -172,5 +171,12 @@ int NnueEvaluate(THREAD_BLOCK *thread, int side, int ply) {
     s->key[ply] = p->hash;
     s->net[ply] = net->generation;
   }
+}
+
+int NnueEvaluate(THREAD_BLOCK *thread, int side, int ply) {
+  const NNUE_NET *net = NnueNet();
+  ply = std::clamp<int>(ply, 1, MAX_PLY - 1);
+  NnueUpdate(thread, ply);
+  NNUE_STACK *s = &thread->nnue;
   return Limit(NnueOutput(net, Sums(s, net, ply, side), Sums(s, net, ply, side ^ 1)));
 }

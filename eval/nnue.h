@@ -70,3 +70,5 @@ int NnueEvaluatePosition(const POSITION *p);
 // the moves made since (or from scratch when none does); leaves the sums
 // of every ply passed through for the next evaluations.
 int NnueEvaluate(THREAD_BLOCK *thread, int side, int ply);
+// Brings the sums of ply (1 to MAX_PLY - 1) up to date the same way.
+void NnueUpdate(THREAD_BLOCK *thread, int ply);
