@@ -166,7 +166,7 @@ static int LoadPacked(const char *name, FILE *f, GROWING *g, char *message, size
   }
   free(chunk);
   if (ferror(f)) return snprintf(message, size, "%s cannot be read", name), 0;
-  if (bad) NnueSay("%s: %zu malformed records left out\n", name, bad);
+  if (bad) NnueSay("%s: %llu malformed records left out\n", name, (unsigned long long)bad);
   return 1;
 }
 
@@ -261,7 +261,7 @@ static int LoadText(const char *name, FILE *f, GROWING *g, char *message, size_t
   }
   if (ok && ferror(f)) ok = 0, snprintf(message, size, "%s cannot be read", name);
   free(block), free(job);
-  if (ok && bad) NnueSay("%s: %zu lines are no position and were left out\n", name, bad);
+  if (ok && bad) NnueSay("%s: %llu lines are no position and were left out\n", name, (unsigned long long)bad);
   return ok;
 }
 
@@ -283,7 +283,7 @@ TRAIN_RECORD *NnueLoadPositions(const char *const *files, int file_count, size_t
       free(g.records);
       return nullptr;
     }
-    NnueSay("%s: %zu positions\n", files[i], g.count - before);
+    NnueSay("%s: %llu positions\n", files[i], (unsigned long long)(g.count - before));
   }
   if (g.count == 0) {
     snprintf(message, size, "no positions in the files given");

@@ -375,8 +375,8 @@ int NnueTrain(const NNUE_TRAIN_ARGS *a, NNUE_TRAIN_REPORT *report) {
   TRAIN_RECORD *records = NnueLoadPositions(a->data, a->data_count, &count, message, sizeof message);
   if (!records) {
     NnueSay("%s\n", message);
-  } else if (count > 0xffffffffULL) {
-    NnueSay("%zu positions: more than the trainer holds\n", count);
+  } else if ((uint64_t)count >> 32) {
+    NnueSay("%llu positions: more than the trainer holds\n", (unsigned long long)count);
   } else {
     t.held_count = HoldOut(records, count, a->holdout, a->seed);
     t.train_count = count - t.held_count;
@@ -384,8 +384,8 @@ int NnueTrain(const NNUE_TRAIN_ARGS *a, NNUE_TRAIN_REPORT *report) {
     t.train = records, t.held = records + t.train_count;
     uint64_t data_hash = DataHash(records, count);
     report->training = (int)t.train_count, report->held_out = (int)t.held_count;
-    NnueSay("%zu positions read in %.1f s: %zu to train on, %zu held out\n", count,
-            MonotonicSeconds() - started, t.train_count, t.held_count);
+    NnueSay("%llu positions read in %.1f s: %llu to train on, %llu held out\n", (unsigned long long)count,
+            MonotonicSeconds() - started, (unsigned long long)t.train_count, (unsigned long long)t.held_count);
     NNUE_FLOAT_NET init = {};
     if (!AllocTrainer(&t, a->hidden)) {
       NnueSay("out of memory\n");
