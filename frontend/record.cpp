@@ -43,7 +43,7 @@ void UndoCommand() {
 void ForwardCommand() {
   StopForNewPosition();
   POSITION *p = GamePosition();
-  int number = p->undo_count / 2 + 1;
+  int number = GamePly(p) / 2 + 1;
   MOVE m = ReplayGameMove();
   if (!m) return;
   char text[16];
@@ -54,7 +54,7 @@ void ForwardCommand() {
 void JumpCommand(int ply) {
   StopForNewPosition();
   TakeBackGame();
-  while (GamePosition()->undo_count < ply && ReplayGameMove()) {}
+  while (GamePly(GamePosition()) < ply && ReplayGameMove()) {}
   ShowBoard(GamePosition());
 }
 
@@ -127,7 +127,7 @@ static void PlayMoveText(const char *text) {
         ShowMessageF("can't parse move '%s'", MoveWordStart(word));
         return;
       }
-      if (!PlayGameMove(m)) return;
+      PlayGameMove(m);
     }
   }
 }

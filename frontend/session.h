@@ -14,16 +14,20 @@ extern int game_from_start;
 // named, for the FEN tag of a saved game: 0 and 1 when it named none or p
 // is not the position it set up.
 void SetupCounters(const POSITION *p, int *clock, int *number);
-// Plays a game move on the game position when the undo stack has room for
-// it and the deepest search, dropping the line that was taken back;
-// otherwise says so and returns 0.
-int PlayGameMove(MOVE m);
+// Plays a game move on the game position, dropping the line that was taken
+// back. A game of any length goes on: when the undo stack is full, the
+// moves before the last capture or pawn move are dropped first.
+void PlayGameMove(MOVE m);
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait();
 // The same, then reports the stopped search (as the main loop would) so
 // that a command running a search of its own or changing the position
 // leaves no search mode set.
 void StopSearchAndReport();
+// At the end of input: a search that ends by its own limits runs on and
+// is answered as usual, one that waits for "stop" is stopped now (and
+// self-play ends). True once no search is left to answer.
+bool ReadyToEnd();
 // Starts the requested search: the clock, InitSearch, the busy flags.
 void StartSearch();
 // Reports a finished search (and plays on in self-play), as the main loop

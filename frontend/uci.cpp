@@ -332,7 +332,7 @@ static void PlayMoveList(const char *text) {
                    parsed ? "not legal in this position" : "not a move in coordinate notation");
       break;
     }
-    if (!PlayGameMove(m)) break;
+    PlayGameMove(m);
     s += length;
   }
   p->undo[p->undo_count].move = 0;
@@ -375,8 +375,10 @@ static void ReadLimits(const char *rest) {
     PBlock.max_depth = MAX_DEPTH;
     PBlock.node_limit = 0;
   }
+  // A search answers a move whenever there is one: a depth of 0 or less
+  // searches one ply.
   if ((v = LimitValue(rest, "depth"))) {
-    PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(v), 0, MAX_DEPTH);
+    PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(v), 1, MAX_DEPTH);
     PBlock.level_moves = LEVEL_PER_MOVE;
     PBlock.level_time = 600;
   }
@@ -409,6 +411,7 @@ static void UciNewGame(char *) {
   PBlock.level_time = 60;
   PBlock.clock[0] = PBlock.clock[1] = 60;
   GamePosition()->undo_count = 0;
+  GamePosition()->history_start = 0;
   if (PBlock.hash_use) ClearTTable();
 }
 
@@ -456,7 +459,7 @@ static void Go(char *rest) {
   // Interfaces send every go with its whole set of limits: a depth or
   // node limit of an earlier go does not carry over.
   PBlock.level_moves = LEVEL_CLOCK;
-  PBlock.max_depth = depth_setting;
+  PBlock.max_depth = (int8_t)std::max<int>(depth_setting, 1);
   PBlock.node_limit = 0;
   // The words only a go line carries.
   ReadSearchMoves(rest);
@@ -470,7 +473,10 @@ static void PonderHit(char *) {
   if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
 }
 
+// One go, one bestmove: a "stop" with no search to end (one that crossed
+// the bestmove in the pipe, say) has nothing to answer.
 static void Stop(char *) {
+  if (!AtomicLoad(PBlock.search_mode)) return;
   AtomicStore(PBlock.stop_search, STOP_NORMAL);
   PBlock.hold_report = 0;
   computer = NEITHER_SIDE;

@@ -5,7 +5,7 @@ than at full strength on the same clock), shows no more lines than MultiPV
 asks for, and does not always play the same move; with the limit off again
 it searches exactly as a program that never had it on.
 
-How strong each level plays is measured in games (README, UCI options),
+How strong each level plays is measured in games (docs/record.md),
 not here.
 """
 import os
