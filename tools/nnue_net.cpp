@@ -54,7 +54,7 @@ void NnueNetRandom(NNUE_FLOAT_NET *net, uint64_t seed) {
   net->b[0] = 0;
 }
 
-double NnueForward(const NNUE_FLOAT_NET *net, const TRAIN_POSITION *p) {
+double NnueForward(const NNUE_FLOAT_NET *net, const UNPACKED_POSITION *p) {
   int n = net->hidden;
   float acc[2][NNUE_MAX_HIDDEN];
   for (int side = 0; side < 2; side++) {
@@ -75,7 +75,7 @@ double NnueForward(const NNUE_FLOAT_NET *net, const TRAIN_POSITION *p) {
 }
 
 double NnueForwardPosition(const NNUE_FLOAT_NET *net, const POSITION *p) {
-  TRAIN_POSITION t = {};
+  UNPACKED_POSITION t = {};
   for (int sq = 0; sq < 64 && t.count < 32; sq++) {
     if (!p->board[sq]) continue;
     t.square[t.count] = (uint8_t)sq;

@@ -1,5 +1,5 @@
-// Training positions: the 32-byte record, the text line "FEN | score |
-// result", and the files of either kind read into one array.
+// Training positions: the text line "FEN | score | result" as a 32-byte
+// record, and files of lines or of records read into one array.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,63 +7,15 @@
 #include "platform/platform.h"
 #include "tools/nnue_train.h"
 
-static int PieceCount(uint64_t occupancy) { return __builtin_popcountll(occupancy); }
-
-static bool ValidCode(int code) { return (code & 7) >= 1 && (code & 7) <= 6; }
-
-int DecodeTrainRecord(const TRAIN_RECORD *in, TRAIN_POSITION *out) {
-  const uint8_t *b = in->bytes;
-  uint64_t occupancy = 0;
-  for (int i = 0; i < 8; i++) occupancy |= (uint64_t)b[i] << (8 * i);
-  int count = PieceCount(occupancy);
-  if (count > 32 || b[26] > 2 || b[27] > 1) return 0;
-  out->count = count;
-  int n = 0;
-  for (uint64_t bits = occupancy; bits; bits &= bits - 1, n++) {
-    int code = (b[8 + n / 2] >> (4 * (n & 1))) & 15;
-    if (!ValidCode(code)) return 0;
-    out->square[n] = (uint8_t)__builtin_ctzll(bits);
-    out->code[n] = (uint8_t)code;
-  }
-  for (int m = count; m < 32; m++)
-    if ((b[8 + m / 2] >> (4 * (m & 1))) & 15) return 0;
-  out->score_white = (int16_t)(b[24] | b[25] << 8);
-  out->result_white = b[26];
-  out->stm = b[27];
-  out->fifty = b[28];
-  out->ply = b[29];
-  return 1;
-}
-
-// The record of a board given as a piece code per square (0 empty).
-static void EncodeTrainRecord(const uint8_t board[64], int stm, int score_white, int result_white, int fifty,
-                              int ply, TRAIN_RECORD *out) {
-  memset(out, 0, sizeof *out);
-  uint8_t *b = out->bytes;
-  int n = 0;
-  for (int sq = 0; sq < 64; sq++) {
-    if (!board[sq]) continue;
-    b[sq / 8] |= (uint8_t)(1 << (sq & 7));
-    b[8 + n / 2] |= (uint8_t)(board[sq] << (4 * (n & 1)));
-    n++;
-  }
-  b[24] = (uint8_t)(score_white & 255);
-  b[25] = (uint8_t)((score_white >> 8) & 255);
-  b[26] = (uint8_t)result_white;
-  b[27] = (uint8_t)stm;
-  b[28] = (uint8_t)(fifty > 255 ? 255 : fifty);
-  b[29] = (uint8_t)(ply > 255 ? 255 : ply);
-}
-
 static const char *SkipBlanks(const char *s) {
   while (*s == ' ' || *s == '\t') s++;
   return s;
 }
 
-// The piece placement field into board; the text after it, or null.
-static const char *ReadPlacement(const char *s, uint8_t board[64], int kings[2], int *pieces) {
+// The piece placement field set up on p; the text after it, or null.
+static const char *ReadPlacement(const char *s, POSITION *p, int kings[2]) {
   static const char letters[] = "PNBRQK";
-  int rank = 7, file = 0;
+  int rank = 7, file = 0, pieces = 0, of_kind[2][8] = {};
   for (; *s && *s != ' ' && *s != '\t'; s++) {
     char c = *s;
     if (c == '/') {
@@ -74,21 +26,22 @@ static const char *ReadPlacement(const char *s, uint8_t board[64], int kings[2],
       if (file > 8) return nullptr;
     } else {
       const char *at = strchr(letters, c >= 'a' ? c - 32 : c);
-      if (!at || !*at || file > 7) return nullptr;
-      int colour = c >= 'a' ? BLACK : WHITE, type = (int)(at - letters) + 1;
-      board[rank * 8 + file++] = (uint8_t)(colour * 8 + type);
+      int colour = c >= 'a' ? BLACK : WHITE, type = at && *at ? (int)(at - letters) + 1 : 0;
+      // A piece list holds ten of a kind.
+      if (!type || file > 7 || ++pieces > 32 || ++of_kind[colour][type] > 10) return nullptr;
+      AddPiece(p, colour, type, rank * 8 + file++);
       if (type == KING) kings[colour]++;
-      (*pieces)++;
     }
   }
   return rank == 0 && file == 8 ? s : nullptr;
 }
 
-int ParseTrainLine(const char *line, TRAIN_RECORD *out) {
-  uint8_t board[64] = {};
-  int kings[2] = {0, 0}, pieces = 0;
-  const char *s = ReadPlacement(SkipBlanks(line), board, kings, &pieces);
-  if (!s || kings[WHITE] != 1 || kings[BLACK] != 1 || pieces > 32) return 0;
+int ParseTrainLine(const char *line, PACKED_POSITION *out) {
+  POSITION p;
+  ClearBoard(&p);
+  int kings[2] = {0, 0};
+  const char *s = ReadPlacement(SkipBlanks(line), &p, kings);
+  if (!s || kings[WHITE] != 1 || kings[BLACK] != 1) return 0;
   s = SkipBlanks(s);
   if ((*s != 'w' && *s != 'b') || (s[1] != ' ' && s[1] != '\t')) return 0;
   int stm = *s == 'w' ? WHITE : BLACK;
@@ -101,8 +54,8 @@ int ParseTrainLine(const char *line, TRAIN_RECORD *out) {
     if (t >= bar) break;
     char *end;
     long v = strtol(t, &end, 10);
-    if (field == 2 && end != t) fifty = (int)v;
-    if (field == 3 && end != t) move = (int)v;
+    if (field == 2 && end != t) fifty = v > 255 ? 255 : (int)v;
+    if (field == 3 && end != t) move = v > 1000 ? 1000 : (int)v;
     while (t < bar && *t != ' ' && *t != '\t') t++;
     field++;
   }
@@ -116,21 +69,23 @@ int ParseTrainLine(const char *line, TRAIN_RECORD *out) {
   int r = result == 1.0 ? 2 : result == 0.5 ? 1 : result == 0.0 ? 0 : -1;
   if (r < 0) return 0;
   int ply = (move > 0 ? move - 1 : 0) * 2 + stm;
-  EncodeTrainRecord(board, stm, (int)score, r, fifty < 0 ? 0 : fifty, ply, out);
+  p.stm = (uint8_t)stm;
+  p.fifty = (uint8_t)(fifty < 0 ? 0 : fifty > 255 ? 255 : fifty);
+  PackPosition(&p, (int)score, r, ply, out);
   return 1;
 }
 
 // ---------------------------------------------------------------- loading
 struct GROWING {
-  TRAIN_RECORD *records;
+  PACKED_POSITION *records;
   size_t count, capacity;
 };
 
-static int Append(GROWING *g, const TRAIN_RECORD *records, size_t n) {
+static int Append(GROWING *g, const PACKED_POSITION *records, size_t n) {
   if (g->count + n > g->capacity) {
     size_t want = g->capacity ? g->capacity : 1 << 16;
     while (want < g->count + n) want *= 2;
-    TRAIN_RECORD *bigger = (TRAIN_RECORD *)realloc(g->records, want * sizeof *bigger);
+    PACKED_POSITION *bigger = (PACKED_POSITION *)realloc(g->records, want * sizeof *bigger);
     if (!bigger) return 0;
     g->records = bigger, g->capacity = want;
   }
@@ -149,14 +104,14 @@ static int LoadPacked(const char *name, FILE *f, GROWING *g, char *message, size
   if (bytes % 32) NnueSay("%s: %lld bytes, not whole records: the last %d bytes are left out\n", name,
                          (long long)bytes, (int)(bytes % 32));
   enum { CHUNK = 1 << 16 };
-  TRAIN_RECORD *chunk = (TRAIN_RECORD *)malloc(CHUNK * sizeof *chunk);
+  PACKED_POSITION *chunk = (PACKED_POSITION *)malloc(CHUNK * sizeof *chunk);
   if (!chunk) return snprintf(message, size, "out of memory reading %s", name), 0;
   size_t bad = 0, n;
   while ((n = fread(chunk, sizeof *chunk, CHUNK, f)) > 0) {
     size_t kept = 0;
     for (size_t i = 0; i < n; i++) {
-      TRAIN_POSITION p;
-      if (DecodeTrainRecord(&chunk[i], &p)) chunk[kept++] = chunk[i];
+      UNPACKED_POSITION p;
+      if (UnpackPosition(&chunk[i], &p)) chunk[kept++] = chunk[i];
       else bad++;
     }
     if (!Append(g, chunk, kept)) {
@@ -176,7 +131,7 @@ enum { TEXT_BLOCK = 64 << 20 };
 struct TEXT_JOB {
   const char *text;
   size_t length;
-  TRAIN_RECORD *part[NNUE_MAX_THREADS];
+  PACKED_POSITION *part[NNUE_MAX_THREADS];
   size_t kept[NNUE_MAX_THREADS], bad[NNUE_MAX_THREADS];
   int failed;
 };
@@ -193,7 +148,7 @@ static void ParseText(int k, int threads, void *argument) {
   size_t to = k == threads - 1 ? job->length : LineStart(job->text, job->length, job->length / threads * (k + 1));
   size_t lines = 1;
   for (const char *c = job->text + from; (c = (const char *)memchr(c, '\n', job->text + to - c)); c++) lines++;
-  job->part[k] = (TRAIN_RECORD *)malloc(lines * sizeof(TRAIN_RECORD));
+  job->part[k] = (PACKED_POSITION *)malloc(lines * sizeof(PACKED_POSITION));
   job->kept[k] = job->bad[k] = 0;
   if (!job->part[k]) {
     job->failed = 1;
@@ -265,7 +220,7 @@ static int LoadText(const char *name, FILE *f, GROWING *g, char *message, size_t
   return ok;
 }
 
-TRAIN_RECORD *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message,
+PACKED_POSITION *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message,
                                 size_t size) {
   GROWING g = {nullptr, 0, 0};
   for (int i = 0; i < file_count; i++) {

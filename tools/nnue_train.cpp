@@ -29,7 +29,7 @@ struct TRAINER {
   float *m, *v;
   float *grad[NNUE_MAX_THREADS];
   double loss[NNUE_MAX_THREADS];
-  const TRAIN_RECORD *train, *held;
+  const PACKED_POSITION *train, *held;
   size_t train_count, held_count;
   uint32_t *order;
   size_t batch_start, batch_size;
@@ -41,7 +41,7 @@ static double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
 // The label of a position for the side to move: the result blended with
 // the search score's expected result.
-static double Target(const TRAIN_POSITION *p, double lambda) {
+static double Target(const UNPACKED_POSITION *p, double lambda) {
   double score = p->stm == WHITE ? p->score_white : -p->score_white;
   double result = p->result_white / 2.0;
   if (p->stm == BLACK) result = 1.0 - result;
@@ -50,10 +50,10 @@ static double Target(const TRAIN_POSITION *p, double lambda) {
 
 // One position's loss, and with gradient set its gradient added there
 // (scaled by `scale`).
-static double Step(const NNUE_FLOAT_NET *net, const TRAIN_RECORD *record, double lambda, float *gradient,
+static double Step(const NNUE_FLOAT_NET *net, const PACKED_POSITION *record, double lambda, float *gradient,
                    float scale) {
-  TRAIN_POSITION p;
-  DecodeTrainRecord(record, &p);
+  UNPACKED_POSITION p;
+  UnpackPosition(record, &p);
   const int n = net->hidden;
   int feature[2][32];
   float acc[2][NNUE_MAX_HIDDEN];
@@ -157,11 +157,11 @@ static double HeldOutLoss(TRAINER *t) {
 // A uniform draw below bound (bound < 2^32).
 static uint32_t Below(uint64_t *state, uint64_t bound) { return (uint32_t)(((NnueRandom(state) >> 32) * bound) >> 32); }
 
-static void ShuffleRecords(TRAIN_RECORD *records, size_t count, uint64_t seed) {
+static void ShuffleRecords(PACKED_POSITION *records, size_t count, uint64_t seed) {
   uint64_t state = NnueMix(seed ^ 0x73687566666c6531ULL);
   for (size_t i = count - 1; i > 0; i--) {
     size_t j = Below(&state, i + 1);
-    TRAIN_RECORD r = records[i];
+    PACKED_POSITION r = records[i];
     records[i] = records[j];
     records[j] = r;
   }
@@ -172,10 +172,10 @@ static void ShuffleRecords(TRAIN_RECORD *records, size_t count, uint64_t seed) {
 // held-out positions are mostly of games the training never saw), each
 // run drawn from the seed with the probability fraction. Their number.
 enum { HOLD_RUN = 128 };
-static size_t HoldOut(TRAIN_RECORD *records, size_t count, double fraction, uint64_t seed) {
+static size_t HoldOut(PACKED_POSITION *records, size_t count, double fraction, uint64_t seed) {
   uint64_t state = NnueMix(seed ^ 0x686f6c646f7574ULL);
   size_t kept = 0;
-  TRAIN_RECORD *held = (TRAIN_RECORD *)malloc((count / HOLD_RUN + 1) * HOLD_RUN * sizeof *held);
+  PACKED_POSITION *held = (PACKED_POSITION *)malloc((count / HOLD_RUN + 1) * HOLD_RUN * sizeof *held);
   size_t held_count = 0;
   if (!held || fraction <= 0) {
     free(held);
@@ -210,7 +210,7 @@ static void PassOrder(uint32_t *order, size_t count, uint64_t seed, int pass) {
   }
 }
 
-static uint64_t DataHash(const TRAIN_RECORD *records, size_t count) {
+static uint64_t DataHash(const PACKED_POSITION *records, size_t count) {
   uint64_t h = 0x64617461ULL;
   for (size_t i = 0; i < count; i++) {
     uint64_t word[4];
@@ -372,7 +372,7 @@ int NnueTrain(const NNUE_TRAIN_ARGS *a, NNUE_TRAIN_REPORT *report) {
   int ok = 0;
   size_t count = 0;
   double started = MonotonicSeconds();
-  TRAIN_RECORD *records = NnueLoadPositions(a->data, a->data_count, &count, message, sizeof message);
+  PACKED_POSITION *records = NnueLoadPositions(a->data, a->data_count, &count, message, sizeof message);
   if (!records) {
     NnueSay("%s\n", message);
   } else if ((uint64_t)count >> 32) {

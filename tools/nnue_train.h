@@ -5,28 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include "board/board.h"
+#include "tools/packed.h"
 
 // ---------------------------------------------------------------- positions
-// One training position as it is stored on disk (*.vpk) and in memory:
-// occupancy, a nibble per occupied square, score and result from white's
-// side, side to move, fifty-move counter and ply.
-struct TRAIN_RECORD {
-  uint8_t bytes[32];
-};
-// The decoded record: the pieces in ascending square order.
-struct TRAIN_POSITION {
-  int count;
-  uint8_t square[32];
-  uint8_t code[32];  // colour * 8 + type
-  int stm, score_white, result_white, fifty, ply;
-};
-// 0 when the record is malformed (more than 32 pieces, an unknown piece
-// code, a stray nibble, a result or side out of range).
-int DecodeTrainRecord(const TRAIN_RECORD *in, TRAIN_POSITION *out);
+// Positions are held as the 32-byte records of tools/packed.h.
 // One line "FEN | score | result" (result 1.0 / 0.5 / 0.0 from white's
 // side) as a record; 0 when the line is no such position (a side without
-// exactly one king, more than 32 pieces, a score beyond +-32000).
-int ParseTrainLine(const char *line, TRAIN_RECORD *out);
+// exactly one king, more than 32 pieces or 10 of a kind, a score beyond
+// +-32000).
+int ParseTrainLine(const char *line, PACKED_POSITION *out);
 
 // The input of perspective (WHITE or BLACK) for a piece code on a square.
 inline int NnueFeature(int perspective, int code, int sq) {
@@ -55,7 +42,7 @@ void NnueNetFree(NNUE_FLOAT_NET *net);
 void NnueNetRandom(NNUE_FLOAT_NET *net, uint64_t seed);
 // The output for the side to move of the position before scaling (the
 // evaluation in centipawns is this times NNUE_SCALE).
-double NnueForward(const NNUE_FLOAT_NET *net, const TRAIN_POSITION *p);
+double NnueForward(const NNUE_FLOAT_NET *net, const UNPACKED_POSITION *p);
 double NnueForwardPosition(const NNUE_FLOAT_NET *net, const POSITION *p);
 // The net file: quantised, written under a temporary name and renamed
 // over path. 0 after a one-line report in message.
@@ -116,5 +103,5 @@ void NnueSay(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Positions read from the files into one array (malloc'ed, *count set);
 // null after a one-line report in message. Text is parsed on the workers.
-TRAIN_RECORD *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message,
+PACKED_POSITION *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message,
                                 size_t size);

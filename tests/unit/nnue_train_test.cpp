@@ -18,16 +18,16 @@ static std::vector<uint8_t> FileBytesOf(const std::string &path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-static TRAIN_POSITION Parsed(const char *line) {
-  TRAIN_RECORD r;
-  TRAIN_POSITION p = {};
+static UNPACKED_POSITION Parsed(const char *line) {
+  PACKED_POSITION r;
+  UNPACKED_POSITION p = {};
   EXPECT_EQ(ParseTrainLine(line, &r), 1) << line;
-  EXPECT_EQ(DecodeTrainRecord(&r, &p), 1) << line;
+  EXPECT_EQ(UnpackPosition(&r, &p), 1) << line;
   return p;
 }
 
 TEST(NnueRecords, LinesBecomeRecordsThatDecodeToTheSamePosition) {
-  TRAIN_POSITION p = Parsed("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 | -35 | 0.0");
+  UNPACKED_POSITION p = Parsed("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 | -35 | 0.0");
   EXPECT_EQ(p.count, 32);
   EXPECT_EQ(p.stm, BLACK);
   EXPECT_EQ(p.score_white, -35);
@@ -60,30 +60,8 @@ TEST(NnueRecords, LinesBecomeRecordsThatDecodeToTheSamePosition) {
       "8/8/3kX3/8/8/4K3/8/8 w - - 0 1 | 0 | 0.5",         // no piece letter
       "kkkkkkkk/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/KKKKKKKK w - - 0 1 | 0 | 1",
   };
-  TRAIN_RECORD r;
+  PACKED_POSITION r;
   for (const char *line : refused) EXPECT_EQ(ParseTrainLine(line, &r), 0) << line;
-}
-
-TEST(NnueRecords, MalformedRecordsAreRefused) {
-  TRAIN_RECORD good;
-  ASSERT_EQ(ParseTrainLine("8/8/3k4/8/8/4K3/8/7Q w - - 0 1 | 0 | 0.5", &good), 1);
-  TRAIN_POSITION p;
-  ASSERT_EQ(DecodeTrainRecord(&good, &p), 1);
-  struct CASE {
-    int byte, value;
-    const char *why;
-  } cases[] = {
-      {8, 0x07 | (good.bytes[8] & 0xf0), "piece code 7"},
-      {8, 0x08 | (good.bytes[8] & 0xf0), "piece code 8"},
-      {9, 0x06 << 4, "a nibble beyond the pieces"},
-      {26, 3, "result 3"},
-      {27, 2, "side 2"},
-  };
-  for (const CASE &c : cases) {
-    TRAIN_RECORD bad = good;
-    bad.bytes[c.byte] = (uint8_t)c.value;
-    EXPECT_EQ(DecodeTrainRecord(&bad, &p), 0) << c.why;
-  }
 }
 
 TEST(NnueRecords, FeaturesFollowEachPerspective) {
@@ -95,8 +73,8 @@ TEST(NnueRecords, FeaturesFollowEachPerspective) {
 
 // The colours swapped and the board mirrored, with the other side to
 // move: the same position for the side to move, so the same output.
-static TRAIN_POSITION Mirrored(const TRAIN_POSITION &p) {
-  TRAIN_POSITION m = p;
+static UNPACKED_POSITION Mirrored(const UNPACKED_POSITION &p) {
+  UNPACKED_POSITION m = p;
   for (int i = 0; i < p.count; i++) {
     m.square[i] = p.square[i] ^ 56;
     m.code[i] = p.code[i] ^ 8;
@@ -114,12 +92,12 @@ TEST(NnueNet, MirroredPositionsEvaluateAlike) {
       "8/2R2p2/4k1p1/2n1p3/4P1P1/2r2PNp/7P/5K2 b - - 4 33 | -120 | 0.5",
   };
   for (const char *line : lines) {
-    TRAIN_POSITION p = Parsed(line), m = Mirrored(p);
+    UNPACKED_POSITION p = Parsed(line), m = Mirrored(p);
     EXPECT_NEAR(NnueForward(&net, &p), NnueForward(&net, &m), 1e-5) << line;
   }
   // The board record gives what its decoded record gives.
   POSITION *game = Load("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-  TRAIN_POSITION p = Parsed(lines[0]);
+  UNPACKED_POSITION p = Parsed(lines[0]);
   EXPECT_DOUBLE_EQ(NnueForwardPosition(&net, game), NnueForward(&net, &p));
   NnueNetFree(&net);
 }
@@ -127,7 +105,7 @@ TEST(NnueNet, MirroredPositionsEvaluateAlike) {
 // The integer evaluation of a net file, from the file's bytes, by the
 // formulas of the format: int16 accumulators, clipped to [0, QA], an int32
 // sum, scaled with a division that truncates toward zero.
-static int IntegerEval(const std::vector<uint8_t> &file, const TRAIN_POSITION &p) {
+static int IntegerEval(const std::vector<uint8_t> &file, const UNPACKED_POSITION &p) {
   auto i16 = [&](size_t at) { return (int)(int16_t)(file[at] | file[at + 1] << 8); };
   auto i32 = [&](size_t at) {
     return (int32_t)(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | (uint32_t)file[at + 3] << 24);
@@ -148,19 +126,19 @@ static int IntegerEval(const std::vector<uint8_t> &file, const TRAIN_POSITION &p
   return (int)((int64_t)(sum + i32(out_bias)) * 400 / (255 * 64));
 }
 
-static std::vector<TRAIN_POSITION> FixturePositions() {
-  std::vector<TRAIN_POSITION> list;
+static std::vector<UNPACKED_POSITION> FixturePositions() {
+  std::vector<UNPACKED_POSITION> list;
   std::ifstream in(FixturePath());
   for (std::string line; std::getline(in, line);) {
-    TRAIN_RECORD r;
-    TRAIN_POSITION p;
-    if (line[0] != '#' && ParseTrainLine(line.c_str(), &r) && DecodeTrainRecord(&r, &p)) list.push_back(p);
+    PACKED_POSITION r;
+    UNPACKED_POSITION p;
+    if (line[0] != '#' && ParseTrainLine(line.c_str(), &r) && UnpackPosition(&r, &p)) list.push_back(p);
   }
   return list;
 }
 
 TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
-  std::vector<TRAIN_POSITION> positions = FixturePositions();
+  std::vector<UNPACKED_POSITION> positions = FixturePositions();
   ASSERT_EQ(positions.size(), 3000u);
   // A net with weights of the trained size, the output bias off zero.
   NNUE_FLOAT_NET net;
@@ -179,7 +157,7 @@ TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
   NNUE_FLOAT_NET back;
   ASSERT_TRUE(NnueReadNet(&back, path.c_str(), message, sizeof message)) << message;
   double worst_back = 0, worst = 0, total = 0;
-  for (const TRAIN_POSITION &p : positions) {
+  for (const UNPACKED_POSITION &p : positions) {
     int integer = IntegerEval(file, p);
     worst_back = std::fmax(worst_back, std::fabs(NnueForward(&back, &p) * 400 - integer));
     double d = std::fabs(NnueForward(&net, &p) * 400 - integer);
@@ -190,7 +168,7 @@ TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
     // 1/(255*64); plus the final truncation.
     double unit = (p.count + 1) * 0.5 / 255, out = 0.5 / 64, bound = 0.5 / (255 * 64);
     for (int side = 0; side < 2; side++) {
-      TRAIN_POSITION one = p;
+      UNPACKED_POSITION one = p;
       float acc[64];
       int perspective = side == 0 ? p.stm : p.stm ^ 1;
       for (int i = 0; i < 64; i++) {
@@ -315,19 +293,19 @@ TEST(NnueTrain, PackedFilesReadAsTheirLines) {
   const char *text_files[] = {fixture.c_str()}, *packed_files[] = {packed.c_str()};
   nnue_quiet = 1;
   ASSERT_TRUE(NnueWorkersStart(3));
-  TRAIN_RECORD *text = NnueLoadPositions(text_files, 1, &text_count, message, sizeof message);
+  PACKED_POSITION *text = NnueLoadPositions(text_files, 1, &text_count, message, sizeof message);
   ASSERT_TRUE(text) << message;
   ASSERT_EQ(text_count, 3000u);
   // The records, a malformed one among them, and half a record at the end.
   FILE *f = fopen(packed.c_str(), "wb");
   fwrite(text, sizeof *text, 1000, f);
-  TRAIN_RECORD bad = text[0];
+  PACKED_POSITION bad = text[0];
   bad.bytes[26] = 7;
   fwrite(&bad, sizeof bad, 1, f);
   fwrite(text + 1000, sizeof *text, 2000, f);
   fwrite(text, 1, 16, f);
   fclose(f);
-  TRAIN_RECORD *read = NnueLoadPositions(packed_files, 1, &packed_count, message, sizeof message);
+  PACKED_POSITION *read = NnueLoadPositions(packed_files, 1, &packed_count, message, sizeof message);
   ASSERT_TRUE(read) << message;
   ASSERT_EQ(packed_count, 3000u);
   EXPECT_EQ(memcmp(read, text, 3000 * sizeof *text), 0);
