@@ -54,9 +54,9 @@ static void MainLoop() {
   }
 }
 
-// The sets of "-params" and "-params_a": the first, read over the tuned set
-// with "-tuned", becomes the set in force (and match player B), the second
-// match player A (over the built-in set). 0 after a one-line report when a
+// The sets of "-params" and "-params_a", both read over the built-in set:
+// the first becomes the set in force (and match player B), the second
+// match player A. 0 after a one-line report when a
 // file does not load.
 static int LoadParamSwitches() {
   char message[PARAM_MESSAGE];
@@ -65,20 +65,15 @@ static int LoadParamSwitches() {
     PrintF("%s\n", message);
     return 0;
   }
-  if (!ComposeParams(tuned_set, params_file, &b, message)) {
+  if (!ComposeParams(params_file, &b, message)) {
     PrintF("%s\n", message);
     return 0;
   }
-  if (params_file[0] || tuned_set) {
+  if (params_file[0]) {
     Personality = b;
     InitEval();
   }
-  // Player B's tag names the tuned set too when it is the base.
-  char b_name[sizeof params_file + 16];
-  if (!tuned_set) snprintf(b_name, sizeof b_name, "%s", params_file);
-  else if (!params_file[0]) snprintf(b_name, sizeof b_name, "-tuned");
-  else snprintf(b_name, sizeof b_name, "-tuned %s", params_file);
-  if (batch_match) MatchPlayers(&a, params_a_file, &b, b_name);
+  if (batch_match) MatchPlayers(&a, params_a_file, &b, params_file);
   return 1;
 }
 

@@ -98,7 +98,6 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-quiet")) { PBlock.noise = NOISE_SILENT; PBlock.logging = 0; }
     else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
     else if (!strcmp(arg, "-tunables")) uci_tunables = 1;
-    else if (!strcmp(arg, "-tuned")) tuned_set = 1;
     else if (!strcmp(arg, "-train_nnue")) {
       // Every word after it is the trainer's.
       batch_train_nnue = i + 1;

@@ -27,7 +27,3 @@ extern char scan_file[140];
 // The parameter files of "-params" (the set in force, and match player B)
 // and "-params_a" (match player A); empty when not given.
 extern char params_file[140], params_a_file[140];
-// "-tuned" and the option "Tuned": the tuned set that ships inside the
-// program is the base of the set in force (and of match player B), in
-// place of the built-in set; a parameter file is read over it.
-extern int tuned_set;
