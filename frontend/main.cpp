@@ -18,6 +18,7 @@
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
+#include "tools/nnue_train.h"
 #include "tools/tools.h"
 
 static void OpenLog() {
@@ -97,6 +98,8 @@ int main(int argc, char **argv) {
   int status = 0, batch = 1;
   if (!LoadParamSwitches()) {
     status = 1;
+  } else if (batch_train_nnue) {
+    status = TrainNnueCommand(argc - batch_train_nnue, argv + batch_train_nnue);
   } else if (batch_bench) {
     status = RunBench();
   } else if (batch_anepd) {
