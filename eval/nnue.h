@@ -10,7 +10,7 @@
 #include "board/board.h"
 #include "records/records.h"
 
-enum { NNUE_INPUTS = 768, NNUE_HEADER_BYTES = 24, NNUE_MESSAGE = 512, NNUE_NAME = 160 };
+enum { NNUE_FEATURES = 768, NNUE_HEADER_BYTES = 24, NNUE_MESSAGE = 512, NNUE_NAME = 160 };
 // Net scores stay clear of the tablebase and mate scores.
 enum { NNUE_SCORE_LIMIT = 9000 };
 
@@ -23,7 +23,7 @@ struct NNUE_NET {
   int embedded;
   int16_t bias[NNUE_MAX_WIDTH];
   int16_t out[2 * NNUE_MAX_WIDTH];
-  int16_t weights[(int)NNUE_INPUTS * (int)NNUE_MAX_WIDTH];  // feature-major: N per feature
+  int16_t weights[(int)NNUE_FEATURES * (int)NNUE_MAX_WIDTH];  // feature-major: N per feature
 };
 
 // The file size of a net of width n.

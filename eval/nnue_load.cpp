@@ -53,8 +53,8 @@ int NnueLoadBytes(const uint8_t *data, size_t size, const char *name, int embedd
   }
   NNUE_NET *net = &nets[in_force == 0 ? 1 : 0];
   const uint8_t *b = data + NNUE_HEADER_BYTES;
-  ReadI16(b, net->weights, (size_t)NNUE_INPUTS * n);
-  b += 2 * (size_t)NNUE_INPUTS * n;
+  ReadI16(b, net->weights, (size_t)NNUE_FEATURES * n);
+  b += 2 * (size_t)NNUE_FEATURES * n;
   ReadI16(b, net->bias, n);
   b += 2 * (size_t)n;
   ReadI16(b, net->out, 2 * (size_t)n);

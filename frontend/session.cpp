@@ -247,49 +247,27 @@ static void PutInForce(const PERSONALITY &set) {
   ClearEvalCaches();
 }
 
-int ComposeParams(int tuned, const char *file, PERSONALITY *into, char *message) {
-  PERSONALITY base = DefaultPersonality;
-  if (tuned && !TunedPersonality(&base)) {
-    snprintf(message, PARAM_MESSAGE, "the tuned set does not read");
-    return 0;
-  }
+int ComposeParams(const char *file, PERSONALITY *into, char *message) {
   if (!file[0]) {
-    *into = base;
+    *into = DefaultPersonality;
     return 1;
   }
-  return ReadParamFileOver(file, &base, into, message);
+  return ReadParamFileOver(file, &DefaultPersonality, into, message);
 }
 
-// The set in force is a base (the built-in set, or the tuned one) with the
-// parameter file in force read over it; both are remembered, so that a
-// change of either keeps the other.
-static int PutBaseAndFile(int tuned, const char *file, char *message) {
+// The set in force is the built-in set with the parameter file in force
+// read over it; the file's name is remembered for the "params" listing.
+int UseParamFile(const char *file, char *message) {
   bool none = !file[0] || !strcmp(file, "<empty>");
   PERSONALITY set;
-  if (!ComposeParams(tuned, none ? "" : file, &set, message)) return 0;
+  if (!ComposeParams(none ? "" : file, &set, message)) return 0;
   PutInForce(set);
-  tuned_set = tuned;
   // file may be params_file itself: copied through a buffer of its own.
   char name[sizeof params_file];
   snprintf(name, sizeof name, "%s", none ? "" : file);
   strcpy(params_file, name);
-  const char *over = tuned ? " over the tuned set" : "";
-  if (none) snprintf(message, PARAM_MESSAGE, "the %s parameters are in force", tuned ? "tuned" : "built-in");
-  else snprintf(message, PARAM_MESSAGE, "the parameters of %s%s are in force", name, over);
-  return 1;
-}
-
-int UseParamFile(const char *file, char *message) { return PutBaseAndFile(tuned_set, file, message); }
-
-int UseTunedSet(int on, char *message) {
-  if (PutBaseAndFile(on, params_file, message)) return 1;
-  // The file in force no longer reads: the base alone, and both said.
-  char fault[PARAM_MESSAGE];
-  snprintf(fault, sizeof fault, "%s", message);
-  if (!PutBaseAndFile(on, "", message)) return 0;
-  char done[PARAM_MESSAGE];
-  snprintf(done, sizeof done, "%s", message);
-  snprintf(message, PARAM_MESSAGE, "%.150s; %.150s", fault, done);
+  if (none) snprintf(message, PARAM_MESSAGE, "the built-in parameters are in force");
+  else snprintf(message, PARAM_MESSAGE, "the parameters of %s are in force", name);
   return 1;
 }
 

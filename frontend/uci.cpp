@@ -143,14 +143,6 @@ static void SetParamFile(const UCI_OPTION &, const char *value) {
   ShowMessageF("info string %s%s", message, loaded ? "" : "; the parameters in force stay");
 }
 
-// The tuned set that ships inside the program as the base of the set in
-// force, or the built-in set back; a ParamFile in force is read over it.
-static void SetTuned(const UCI_OPTION &, const char *value) {
-  char message[PARAM_MESSAGE];
-  int done = UseTunedSet(!strcmp(value, "true"), message);
-  ShowMessageF("info string %s%s", message, done ? "" : "; the parameters in force stay");
-}
-
 // Endgame tablebases: the folders are read only while no search runs.
 static void SetSyzygyPath(const UCI_OPTION &, const char *value) {
   StopSearchAndWait();
@@ -217,7 +209,6 @@ static const UCI_OPTION UciOptions[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
     {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
     {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
-    {"Tuned", OPTION_CHECK, 0, 0, 1, SetTuned},
     {"Use NNUE", OPTION_CHECK, 0, 0, 1, SetUseNnue},
     {"EvalFile", OPTION_STRING, 0, 0, 0, SetEvalFile},
 };
