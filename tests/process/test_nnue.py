@@ -153,6 +153,22 @@ class EmbeddedNet(engines.ProgramTest):
         self.assertIn("missing.nnue refused", lines[0])
 
 
+    def test_a_net_the_trainer_writes_loads_and_scores_by_the_formula(self):
+        cwd = self.workdir()
+        program = fastest()
+        status, lines = engines.run(program, "", cwd=cwd, timeout=120, args=[
+            "-train_nnue", "trained.nnue", os.path.join(harness.DATA, "nnue_positions.txt"),
+            "hidden", "32", "passes", "2", "threads", "2"])
+        self.assertEqual(status, 0, lines[-3:])
+        path = os.path.join(cwd, "trained.nnue")
+        with open(path, "rb") as f:
+            net = Net(f.read())
+        fens = [engines.START_FEN, MIDDLEGAME, "8/8/1KP5/3r4/8/8/8/k7 w - - 0 1"]
+        got = console_nnue(program, fens, ["-evalfile", path], cwd=cwd)
+        self.assertEqual([int(g[0]) for g in got], [net.evaluate(f) for f in fens])
+        self.assertEqual({g[3] for g in got}, {"32"})
+
+
 class EvalFileOption(engines.ProgramTest):
 
     def test_files_that_are_no_net_are_refused_in_one_line_and_the_net_stays(self):
