@@ -173,27 +173,30 @@ static void ShuffleRecords(PACKED_POSITION *records, size_t count, uint64_t seed
 // run drawn from the seed with the probability fraction. Their number.
 enum { HOLD_RUN = 128 };
 static size_t HoldOut(PACKED_POSITION *records, size_t count, double fraction, uint64_t seed) {
+  if (fraction <= 0) return 0;
   uint64_t state = NnueMix(seed ^ 0x686f6c646f7574ULL);
-  size_t kept = 0;
-  PACKED_POSITION *held = (PACKED_POSITION *)malloc((count / HOLD_RUN + 1) * HOLD_RUN * sizeof *held);
-  size_t held_count = 0;
-  if (!held || fraction <= 0) {
-    free(held);
+  size_t runs = (count + HOLD_RUN - 1) / HOLD_RUN, held_count = 0;
+  uint8_t *out = (uint8_t *)calloc(runs ? runs : 1, 1);
+  if (!out) return 0;
+  for (size_t run = 0; run < runs; run++) {
+    size_t n = count - run * HOLD_RUN < HOLD_RUN ? count - run * HOLD_RUN : (size_t)HOLD_RUN;
+    bool drawn = (NnueRandom(&state) >> 11) * (1.0 / 9007199254740992.0) < fraction;
+    if (drawn && held_count + n < count) out[run] = 1, held_count += n;
+  }
+  PACKED_POSITION *held = (PACKED_POSITION *)malloc((held_count ? held_count : 1) * sizeof *held);
+  if (!held) {
+    free(out);
     return 0;
   }
-  for (size_t run = 0; run < count; run += HOLD_RUN) {
-    size_t n = count - run < HOLD_RUN ? count - run : (size_t)HOLD_RUN;
-    bool out = (NnueRandom(&state) >> 11) * (1.0 / 9007199254740992.0) < fraction;
-    if (out && held_count + n < count) {
-      memcpy(held + held_count, records + run, n * sizeof *held);
-      held_count += n;
-    } else {
-      memmove(records + kept, records + run, n * sizeof *held);
-      kept += n;
-    }
+  size_t kept = 0, taken = 0;
+  for (size_t run = 0; run < runs; run++) {
+    size_t at = run * HOLD_RUN, n = count - at < HOLD_RUN ? count - at : (size_t)HOLD_RUN;
+    if (out[run]) memcpy(held + taken, records + at, n * sizeof *held), taken += n;
+    else memmove(records + kept, records + at, n * sizeof *held), kept += n;
   }
   memcpy(records + kept, held, held_count * sizeof *held);
   free(held);
+  free(out);
   return held_count;
 }
 
