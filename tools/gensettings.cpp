@@ -22,8 +22,8 @@ static void Fault(const char *format, const char *word) {
   if (!gen_settings.error[0]) snprintf(gen_settings.error, sizeof gen_settings.error, format, word);
 }
 
-static void ReadFileName(const char *name) {
-  if (!name) return Fault("%s: a file name is needed", "-gen_data");
+static void ReadFileName(const char *name, const char *option) {
+  if (!name) return Fault("%s: a file name is needed", option);
   if (strlen(name) >= sizeof gen_settings.file) return Fault("the file name %.60s... is too long", name);
   strcpy(gen_settings.file, name);
 }
@@ -48,7 +48,7 @@ void ReadGenSettings(int argc, char **argv, int *i) {
   g.seed_given = 0;
   g.option_count = 0;
   g.games = 0;
-  ReadFileName(*i + 1 < argc ? argv[*i + 1] : nullptr);
+  ReadFileName(*i + 1 < argc ? argv[*i + 1] : nullptr, argv[*i]);
   *i += 1;
   uint64_t n;
   if (dump) {
