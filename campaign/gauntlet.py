@@ -15,9 +15,9 @@ faults, and every set's difference to the first one) goes to standard
 output and to WORK/gauntlet.txt.
 
 A set is NAME or NAME=OPTION=VALUE[,OPTION=VALUE...], UCI options of the
-engine: "built-in", "tuned=Tuned=true", "mine=ParamFile=/path/set.txt".
+engine: "built-in", "mine=ParamFile=/path/set.txt".
 An opponent is a program's name ("toga2", found on PATH or in /usr/games)
-or NAME=COMMAND LINE ("tuned=build/engine64-popcnt -nolog -tuned", for
+or NAME=COMMAND LINE ("mine=build/engine64-popcnt -nolog -params set.txt", for
 self-play at a clock).
 
 usage: campaign/gauntlet.py --engine PATH --work DIR --openings FEN

@@ -34,7 +34,7 @@ playing on the same clock as the engine (base time plus increment, "go
 wtime ... btime ..."); an opponent that oversteps its clock loses the
 game (counted as a win, not as a fault of the engine). --option and
 --opponent-option set UCI options (NAME=VALUE) of either side before each
-game, for example ParamFile=params/tuned.txt or Hash=16.
+game, for example ParamFile=set.txt or Hash=16.
 
 usage: play_games.py --engine PATH [--games N] [--time SECONDS]
                      [--inc SECONDS] [--ponder on|off|both]

@@ -10,7 +10,11 @@
 static void Play(const char *moves) {
   char text[512];
   snprintf(text, sizeof text, "%s", moves);
-  for (char *w = strtok(text, " "); w; w = strtok(nullptr, " ")) ASSERT_TRUE(PlayGameMove(M(w))) << w;
+  for (char *w = strtok(text, " "); w; w = strtok(nullptr, " ")) {
+    GenerateAll(Game());
+    ASSERT_TRUE(IsLegalMoveOf(Game(), M(w))) << w << " in " << Fen(Game());
+    PlayGameMove(M(w));
+  }
 }
 
 TEST(GenData, RulesEndTheGame) {
@@ -23,8 +27,9 @@ TEST(GenData, RulesEndTheGame) {
       {"7k/6Q1/6K1/8/8/8/8/8 b - -", "", -1, RESULT_WHITE_WON},    // black is mated
       {"8/8/8/8/8/6k1/6q1/7K w - -", "", -1, RESULT_BLACK_WON},    // white is mated
       {"7k/5Q2/6K1/8/8/8/8/8 b - -", "", -1, RESULT_DRAW},         // stalemate
-      {"4k3/8/8/8/8/8/8/1N2K1n1 w - -", "b1c3 g1f3 c3b1 f3g1 b1c3 g1f3 c3b1 f3g1", -1, RESULT_DRAW},
-      {"4k3/8/8/8/8/8/8/1N2K1n1 w - -", "b1c3 g1f3 c3b1 f3g1 b1c3 g1f3 c3b1", -1, RESULT_NONE},
+      // The knights go out and back twice: the start stands for the third time.
+      {"1n2k3/8/8/8/8/8/8/1N2K3 w - -", "b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8", -1, RESULT_DRAW},
+      {"1n2k3/8/8/8/8/8/8/1N2K3 w - -", "b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1", -1, RESULT_NONE},
       {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 100, RESULT_DRAW},       // fifty moves
       {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 99, RESULT_NONE},
       {"4k3/8/8/8/8/8/8/4KN2 w - -", "", -1, RESULT_DRAW},         // a knight cannot mate
