@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "eval/paramfile.h"
-#include "frontend/input.h"
 #include "frontend/session.h"
+#include "frontend/settings.h"
 #include "frontend/uci.h"
+#include "frontend/words.h"
 #include "movegen/movegen.h"
 #include "output/output.h"
 #include "records/control.h"
