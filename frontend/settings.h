@@ -12,6 +12,9 @@ extern int wTimerRes;
 // The depth limit of the "-d" switch (MAX_DEPTH without it): a UCI go without a
 // depth word searches to it.
 extern int8_t depth_setting;
+// The defaults of the options that start-up puts in force and the "uci"
+// reply names.
+enum { DEFAULT_HASH_MB = 64, DEFAULT_THREADS = 1, DEFAULT_PONDER = 1, DEFAULT_MULTIPV = 1, DEFAULT_OVERHEAD_MS = 25 };
 
 // Batch tools chosen by the switches.
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune, batch_bench;

@@ -165,12 +165,12 @@ static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
 
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
-    {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
-    {"Threads", OPTION_SPIN, 1, 1, MAX_THREADS, SetThreads},
-    {"Ponder", OPTION_CHECK, 1, 0, 1, SetPonder},
-    {"MultiPV", OPTION_SPIN, 1, 1, 20, SetMultiPV},
+    {"Hash", OPTION_SPIN, DEFAULT_HASH_MB, 0, 8192, SetHash},
+    {"Threads", OPTION_SPIN, DEFAULT_THREADS, 1, MAX_THREADS, SetThreads},
+    {"Ponder", OPTION_CHECK, DEFAULT_PONDER, 0, 1, SetPonder},
+    {"MultiPV", OPTION_SPIN, DEFAULT_MULTIPV, 1, 20, SetMultiPV},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, ClearHash},
-    {"Communication Overhead", OPTION_SPIN, 25, 0, 5000, SetOverhead},
+    {"Communication Overhead", OPTION_SPIN, DEFAULT_OVERHEAD_MS, 0, 5000, SetOverhead},
     {"OwnBook", OPTION_CHECK, 0, 0, 1, SetOwnBook},
     {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
     {"ParamFile", OPTION_STRING, 0, 0, 0, SetParamFile},
@@ -178,9 +178,9 @@ static const UCI_OPTION UciOptions[] = {
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, SetLimitStrength},
     {"UCI_Elo", OPTION_SPIN, ELO_DEFAULT, ELO_LOWEST, ELO_HIGHEST, SetElo},
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, SetSyzygyPath},
-    {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
-    {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
-    {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
+    {"SyzygyProbeDepth", OPTION_SPIN, TB_PROBE_DEPTH_DEFAULT, 1, 100, SetSyzygyProbeDepth},
+    {"Syzygy50MoveRule", OPTION_CHECK, TB_RULE50_DEFAULT, 0, 1, SetSyzygy50MoveRule},
+    {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_DEFAULT, 0, 7, SetSyzygyProbeLimit},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
