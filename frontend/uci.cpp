@@ -352,7 +352,8 @@ static const char *LimitValue(const char *rest, const char *word) {
   return at;
 }
 
-// The limit words are looked for in every line of the language.
+// The clock and limit words of a "go" line; no other line sets a limit (a
+// file name holding "wtime" is a name).
 static void ReadLimits(const char *rest) {
   const char *v;
   int stm = GamePosition()->stm;
@@ -439,7 +440,7 @@ static void ReadMateLimit(const char *rest) {
   }
 }
 
-// "go": a search request; its limits are read with every line's.
+// "go": a search request and its limits.
 static void Go(char *rest) {
   // A search still running ends first: its threads read the limits that
   // this line is about to replace.
@@ -459,6 +460,7 @@ static void Go(char *rest) {
   PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
   PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
   computer = GamePosition()->stm;
+  ReadLimits(rest);
 }
 
 static void PonderHit(char *) {
@@ -510,5 +512,4 @@ void UciCommand(char *line) {
 
   for (const UCI_COMMAND &c : UciCommands)
     if (!strcmp(command, c.name)) c.Run(rest);
-  ReadLimits(rest);
 }
