@@ -20,6 +20,7 @@
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
+#include "tools/nnue_train.h"
 #include "tools/tools.h"
 
 static void OpenLog() {
@@ -119,9 +120,11 @@ int main(int argc, char **argv) {
 
   // A batch tool that could not run says so in one line and ends the
   // program with status 1.
-  int status = 0;
+  int status = 0, batch = 1;
   if (!LoadParamSwitches()) {
     status = 1;
+  } else if (batch_train_nnue) {
+    status = TrainNnueCommand(argc - batch_train_nnue, argv + batch_train_nnue);
   } else if (batch_bench) {
     status = RunBench();
   } else if (batch_anepd) {
@@ -137,10 +140,16 @@ int main(int argc, char **argv) {
     AtomicStore(PBlock.noise, 1000.0);
     status = (batch_tune == 2 ? Tune_MSE() : Tune_2()) ? 0 : 1;
   } else {
+    batch = 0;
     if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(GamePosition());
     PBlock.search_request = 0;
     PBlock.quit = 0;
     MainLoop();
+  }
+  // A batch tool whose lines were lost did not do its work for anyone.
+  if (batch && !StandardOutputWritten()) {
+    ReportStandardOutput();
+    status = 1;
   }
 
   KillBook();

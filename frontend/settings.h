@@ -18,6 +18,9 @@ enum { DEFAULT_HASH_MB = 64, DEFAULT_THREADS = 1, DEFAULT_PONDER = 1, DEFAULT_MU
 
 // Batch tools chosen by the switches.
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune, batch_bench;
+// "-train_nnue": the index of the first word after the switch (the
+// trainer's words, to the end of the command line); 0 without it.
+extern int batch_train_nnue;
 // The file of "-scan_pgn1/2/3" and "-match" (one name for all four).
 extern char scan_file[140];
 // The parameter files of "-params" (the set in force, and match player B)
