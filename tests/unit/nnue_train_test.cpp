@@ -262,19 +262,21 @@ TEST(NnueTrain, LowersTheHeldOutLoss) {
   Remove(out);
 }
 
-TEST(NnueTrain, SameSeedSameNetAndAStoppedRunResumesToIt) {
+TEST(NnueTrain, SameSeedSameNetOnAnyThreadsAndAStoppedRunResumesToIt) {
   std::string one = NnuePath("one.nnue"), two = NnuePath("two.nnue"), other = NnuePath("other.nnue");
   Remove(one), Remove(two), Remove(other);
   NNUE_TRAIN_ARGS a = SmallRun(one, 3);
   ASSERT_TRUE(NnueTrain(&a, &report));
   std::vector<uint8_t> unstopped = FileBytesOf(one);
 
-  NNUE_TRAIN_ARGS b = SmallRun(two, 3);
+  // Stopped and resumed, on another number of threads.
+  NNUE_TRAIN_ARGS b = SmallRun(two, 1);
   b.stop_after = 5;
   ASSERT_TRUE(NnueTrain(&b, &report));
   EXPECT_EQ(report.passes_done, 5);
   EXPECT_TRUE(FileBytesOf(two).empty());  // no final net yet
   b.stop_after = 0;
+  b.threads = 4;
   ASSERT_TRUE(NnueTrain(&b, &report));
   EXPECT_EQ(report.first_pass, 6);
   EXPECT_EQ(FileBytesOf(two), unstopped);
