@@ -16,6 +16,7 @@
 #include "records/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
+#include "tools/gendata.h"
 #include "tools/tools.h"
 
 // Start-up defaults of PBlock.
@@ -63,6 +64,15 @@ static void CopyName(char *to, const char *from) {
 
 int BenchCommand(int argc, char **argv) { return argc >= 2 && !strcmp(argv[1], "bench"); }
 
+// Many runs of "-gen_data" share a folder, one per core: none of them
+// replaces the others' log.
+int LoglessCommand(int argc, char **argv) {
+  if (BenchCommand(argc, argv)) return 1;
+  for (int i = 1; i < argc; i++)
+    if (!strcmp(argv[i], "-gen_data") || !strcmp(argv[i], "-dump_data")) return 1;
+  return 0;
+}
+
 // "bench [DEPTH]" searches under settings of its own, whatever else the
 // command line says, so that its node count is the same for every run of
 // every build: one thread, a 16 MB table, no book (a "vorn.opn" in the
@@ -91,6 +101,8 @@ void ReadSwitches(int argc, char **argv) {
     BenchSettings(argc >= 3 ? argv[2] : nullptr);
     return;
   }
+  bool hash_given = false;
+  gen_settings.mode = 0;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -117,7 +129,13 @@ void ReadSwitches(int argc, char **argv) {
       PBlock.level_moves = LEVEL_PER_MOVE;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
-    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192); i++; }
+    } else if (!strcmp(arg, "-gen_data") || !strcmp(arg, "-dump_data")) {
+      ReadGenSettings(argc, argv, &i);
+    } else if (!strcmp(arg, "-hash")) {
+      hash_given = true;
+      PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192);
+      i++;
+    }
     else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS); i++; }
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
@@ -131,6 +149,9 @@ void ReadSwitches(int argc, char **argv) {
       i++;
     }
   }
+  // A game of a few thousand nodes a move needs no large table, and a
+  // small one is quick to empty before every game.
+  if (gen_settings.mode == GEN_MODE_PLAY && !hash_given) PBlock.hash_mb = GEN_HASH_MB;
 }
 
 

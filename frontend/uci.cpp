@@ -215,6 +215,19 @@ static void Identify() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
+// A string option takes the whole value, the others its first word. Any
+// value of a parameter file is an option too, by its name there, whether
+// or not "-tunables" listed it: a tuner sets it like any spin option. 0
+// when nothing has the name.
+static int SetNamedOption(const char *name, const char *word, const char *whole) {
+  for (const UCI_OPTION &o : UciOptions)
+    if (!strcmp(name, o.name)) {
+      o.Set(o, o.type == OPTION_STRING ? whole : word);
+      return 1;
+    }
+  return SetParamValue(name, ReadInt(word));
+}
+
 // The word "value" in a setoption line after the name's start: standing
 // alone between blanks, so that a name holding it ("knight_value_op") is
 // not cut there.
@@ -248,14 +261,11 @@ static void SetOption(const char *rest) {
     size_t n = strlen(whole);
     while (n > 0 && (whole[n - 1] == ' ' || whole[n - 1] == '\t')) whole[--n] = 0;
   }
-  for (const UCI_OPTION &o : UciOptions)
-    if (!strcmp(option, o.name)) {
-      o.Set(o, o.type == OPTION_STRING ? whole : value);
-      return;
-    }
-  // Any value of a parameter file, by its name there, whether or not
-  // "-tunables" listed it: a tuner sets it like any spin option.
-  SetParamValue(option, ReadInt(value));
+  SetNamedOption(option, value, whole);
+}
+
+int ApplyOption(const char *name, const char *value) {
+  return SetNamedOption(name, GetWord(value), value);
 }
 
 // ------------------------------------------------------------ positions
