@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
+#include "eval/nnue.h"
 #include "frontend/display.h"
 #include "frontend/input.h"
 #include "frontend/settings.h"
@@ -57,6 +58,10 @@ static void SetDefaults() {
 }
 
 
+// The net file of "-evalfile" (or of "bench ... nnue FILE"); empty for
+// the embedded net.
+static char eval_file[140];
+
 static void CopyName(char *to, const char *from) {
   strncpy(to, from, 139);
   to[139] = 0;
@@ -97,8 +102,18 @@ static void BenchSettings(const char *depth) {
 }
 
 void ReadSwitches(int argc, char **argv) {
+  eval_file[0] = 0;
   if (BenchCommand(argc, argv)) {
-    BenchSettings(argc >= 3 ? argv[2] : nullptr);
+    // "bench [DEPTH] [nnue [FILE]]": the word nnue searches with the net
+    // (the embedded one, or FILE).
+    int at = 2;
+    const char *depth = nullptr;
+    if (at < argc && strcmp(argv[at], "nnue")) depth = argv[at++];
+    BenchSettings(depth);
+    if (at < argc && !strcmp(argv[at], "nnue")) {
+      nnue_enabled = 1;
+      if (at + 1 < argc) CopyName(eval_file, argv[at + 1]);
+    }
     return;
   }
   bool hash_given = false;
@@ -117,6 +132,7 @@ void ReadSwitches(int argc, char **argv) {
       batch_train_nnue = i + 1;
       break;
     }
+    else if (!strcmp(arg, "-nnue")) nnue_enabled = 1;
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
@@ -142,6 +158,7 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-tune_mse")) { CopyName(PBlock.epd_file, value); batch_tune = 2; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }
     else if (!strcmp(arg, "-params")) { CopyName(params_file, value); i++; }
+    else if (!strcmp(arg, "-evalfile")) { CopyName(eval_file, value); i++; }
     else if (!strcmp(arg, "-params_a")) { CopyName(params_a_file, value); i++; }
     else if (!strncmp(arg, "-scan_pgn", 9) && arg[9] >= '1' && arg[9] <= '3' && !arg[10]) {
       CopyName(scan_file, value);
@@ -185,6 +202,14 @@ int StartUp(int argc, char **argv) {
     return 0;
   }
   InitEval();
+  // The embedded net, or the file of the command line: a file refused
+  // ends the program, with one line saying why.
+  char message[NNUE_MESSAGE];
+  if (!NnueLoadEmbedded(message)) PrintF("%s\n", message);
+  if (eval_file[0] && !NnueLoadFile(eval_file, message)) {
+    PrintF("%s\n", message);
+    return 0;
+  }
   SetPosition(GamePosition(), fen_opn);
   return 1;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "eval/eval.h"
+#include "eval/nnue.h"
 #include "eval/paramfile.h"
 #include "frontend/session.h"
 #include "frontend/settings.h"
@@ -163,6 +165,33 @@ static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
   ShowMessageF("info string SyzygyProbeLimit set to %d", tb_settings.probe_limit);
 }
 
+// The network evaluation in place of the built-in one, from the next
+// search on; the caches hold the other evaluation's scores.
+static void SetUseNnue(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  int on = !strcmp(value, "true");
+  const NNUE_NET *net = NnueNet();
+  if (on && !net) {
+    nnue_enabled = 0;
+    ShowMessage("info string Use NNUE: no net is loaded, the built-in evaluation stays");
+    return;
+  }
+  nnue_enabled = on;
+  ClearEvalCaches();
+  if (on) ShowMessageF("info string Use NNUE set to 1, net %s, width %d", net->name, net->width);
+  else ShowMessage("info string Use NNUE set to 0");
+}
+
+// A net file, or the embedded net for an empty value. A file refused
+// leaves the net in force, with one line saying why.
+static void SetEvalFile(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  char message[NNUE_MESSAGE];
+  int loaded = NnueUseEvalFile(value, message);
+  if (loaded) ClearEvalCaches();
+  ShowMessageF("info string %s%s", message, loaded ? "" : "; the net in force stays");
+}
+
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
     {"Hash", OPTION_SPIN, DEFAULT_HASH_MB, 0, 8192, SetHash},
@@ -181,6 +210,8 @@ static const UCI_OPTION UciOptions[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, TB_PROBE_DEPTH_DEFAULT, 1, 100, SetSyzygyProbeDepth},
     {"Syzygy50MoveRule", OPTION_CHECK, TB_RULE50_DEFAULT, 0, 1, SetSyzygy50MoveRule},
     {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_DEFAULT, 0, 7, SetSyzygyProbeLimit},
+    {"Use NNUE", OPTION_CHECK, 0, 0, 1, SetUseNnue},
+    {"EvalFile", OPTION_STRING, 0, 0, 0, SetEvalFile},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -239,7 +270,7 @@ static const char *ValueWord(const char *s) {
 
 // "setoption name NAME [value VALUE]": the name runs from after "name" to
 // the word "value", blanks trimmed; the value is the first word after it.
-static void SetOption(const char *rest) {
+void UciSetOption(const char *rest) {
   const char *name = strstr(rest, "name");
   if (!name) return;
   name += 4;
@@ -501,7 +532,7 @@ struct UCI_COMMAND {
 static const UCI_COMMAND UciCommands[] = {
     {"uci", [](char *) { Identify(); }},
     {"isready", [](char *) { ShowMessage("readyok"); }},
-    {"setoption", [](char *rest) { SetOption(rest); }},
+    {"setoption", [](char *rest) { UciSetOption(rest); }},
     {"ucinewgame", UciNewGame},
     {"position", Position},
     {"go", Go},
