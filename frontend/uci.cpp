@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "eval/eval.h"
+#include "eval/nnue.h"
 #include "eval/paramfile.h"
-#include "frontend/input.h"
 #include "frontend/session.h"
+#include "frontend/settings.h"
 #include "frontend/uci.h"
+#include "frontend/words.h"
 #include "movegen/movegen.h"
 #include "output/output.h"
 #include "records/control.h"
@@ -162,14 +165,41 @@ static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
   ShowMessageF("info string SyzygyProbeLimit set to %d", tb_settings.probe_limit);
 }
 
+// The network evaluation in place of the built-in one, from the next
+// search on; the caches hold the other evaluation's scores.
+static void SetUseNnue(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  int on = !strcmp(value, "true");
+  const NNUE_NET *net = NnueNet();
+  if (on && !net) {
+    nnue_enabled = 0;
+    ShowMessage("info string Use NNUE: no net is loaded, the built-in evaluation stays");
+    return;
+  }
+  nnue_enabled = on;
+  ClearEvalCaches();
+  if (on) ShowMessageF("info string Use NNUE set to 1, net %s, width %d", net->name, net->width);
+  else ShowMessage("info string Use NNUE set to 0");
+}
+
+// A net file, or the embedded net for an empty value. A file refused
+// leaves the net in force, with one line saying why.
+static void SetEvalFile(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  char message[NNUE_MESSAGE];
+  int loaded = NnueUseEvalFile(value, message);
+  if (loaded) ClearEvalCaches();
+  ShowMessageF("info string %s%s", message, loaded ? "" : "; the net in force stays");
+}
+
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
-    {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
-    {"Threads", OPTION_SPIN, 1, 1, MAX_THREADS, SetThreads},
-    {"Ponder", OPTION_CHECK, 1, 0, 1, SetPonder},
-    {"MultiPV", OPTION_SPIN, 1, 1, 20, SetMultiPV},
+    {"Hash", OPTION_SPIN, DEFAULT_HASH_MB, 0, 8192, SetHash},
+    {"Threads", OPTION_SPIN, DEFAULT_THREADS, 1, MAX_THREADS, SetThreads},
+    {"Ponder", OPTION_CHECK, DEFAULT_PONDER, 0, 1, SetPonder},
+    {"MultiPV", OPTION_SPIN, DEFAULT_MULTIPV, 1, 20, SetMultiPV},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, ClearHash},
-    {"Communication Overhead", OPTION_SPIN, 25, 0, 5000, SetOverhead},
+    {"Communication Overhead", OPTION_SPIN, DEFAULT_OVERHEAD_MS, 0, 5000, SetOverhead},
     {"OwnBook", OPTION_CHECK, 0, 0, 1, SetOwnBook},
     {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
     {"ParamFile", OPTION_STRING, 0, 0, 0, SetParamFile},
@@ -177,9 +207,11 @@ static const UCI_OPTION UciOptions[] = {
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, SetLimitStrength},
     {"UCI_Elo", OPTION_SPIN, ELO_DEFAULT, ELO_LOWEST, ELO_HIGHEST, SetElo},
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, SetSyzygyPath},
-    {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
-    {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
-    {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
+    {"SyzygyProbeDepth", OPTION_SPIN, TB_PROBE_DEPTH_DEFAULT, 1, 100, SetSyzygyProbeDepth},
+    {"Syzygy50MoveRule", OPTION_CHECK, TB_RULE50_DEFAULT, 0, 1, SetSyzygy50MoveRule},
+    {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_DEFAULT, 0, 7, SetSyzygyProbeLimit},
+    {"Use NNUE", OPTION_CHECK, 0, 0, 1, SetUseNnue},
+    {"EvalFile", OPTION_STRING, 0, 0, 0, SetEvalFile},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -214,6 +246,19 @@ static void Identify() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
+// A string option takes the whole value, the others its first word. Any
+// value of a parameter file is an option too, by its name there, whether
+// or not "-tunables" listed it: a tuner sets it like any spin option. 0
+// when nothing has the name.
+static int SetNamedOption(const char *name, const char *word, const char *whole) {
+  for (const UCI_OPTION &o : UciOptions)
+    if (!strcmp(name, o.name)) {
+      o.Set(o, o.type == OPTION_STRING ? whole : word);
+      return 1;
+    }
+  return SetParamValue(name, ReadInt(word));
+}
+
 // The word "value" in a setoption line after the name's start: standing
 // alone between blanks, so that a name holding it ("knight_value_op") is
 // not cut there.
@@ -225,7 +270,7 @@ static const char *ValueWord(const char *s) {
 
 // "setoption name NAME [value VALUE]": the name runs from after "name" to
 // the word "value", blanks trimmed; the value is the first word after it.
-static void SetOption(const char *rest) {
+void UciSetOption(const char *rest) {
   const char *name = strstr(rest, "name");
   if (!name) return;
   name += 4;
@@ -247,14 +292,11 @@ static void SetOption(const char *rest) {
     size_t n = strlen(whole);
     while (n > 0 && (whole[n - 1] == ' ' || whole[n - 1] == '\t')) whole[--n] = 0;
   }
-  for (const UCI_OPTION &o : UciOptions)
-    if (!strcmp(option, o.name)) {
-      o.Set(o, o.type == OPTION_STRING ? whole : value);
-      return;
-    }
-  // Any value of a parameter file, by its name there, whether or not
-  // "-tunables" listed it: a tuner sets it like any spin option.
-  SetParamValue(option, ReadInt(value));
+  SetNamedOption(option, value, whole);
+}
+
+int ApplyOption(const char *name, const char *value) {
+  return SetNamedOption(name, GetWord(value), value);
 }
 
 // ------------------------------------------------------------ positions
@@ -351,7 +393,8 @@ static const char *LimitValue(const char *rest, const char *word) {
   return at;
 }
 
-// The limit words are looked for in every line of the language.
+// The clock and limit words of a "go" line; no other line sets a limit (a
+// file name holding "wtime" is a name).
 static void ReadLimits(const char *rest) {
   const char *v;
   int stm = GamePosition()->stm;
@@ -438,7 +481,7 @@ static void ReadMateLimit(const char *rest) {
   }
 }
 
-// "go": a search request; its limits are read with every line's.
+// "go": a search request and its limits.
 static void Go(char *rest) {
   // A search still running ends first: its threads read the limits that
   // this line is about to replace.
@@ -458,6 +501,7 @@ static void Go(char *rest) {
   PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
   PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
   computer = GamePosition()->stm;
+  ReadLimits(rest);
 }
 
 static void PonderHit(char *) {
@@ -488,7 +532,7 @@ struct UCI_COMMAND {
 static const UCI_COMMAND UciCommands[] = {
     {"uci", [](char *) { Identify(); }},
     {"isready", [](char *) { ShowMessage("readyok"); }},
-    {"setoption", [](char *rest) { SetOption(rest); }},
+    {"setoption", [](char *rest) { UciSetOption(rest); }},
     {"ucinewgame", UciNewGame},
     {"position", Position},
     {"go", Go},
@@ -509,5 +553,4 @@ void UciCommand(char *line) {
 
   for (const UCI_COMMAND &c : UciCommands)
     if (!strcmp(command, c.name)) c.Run(rest);
-  ReadLimits(rest);
 }

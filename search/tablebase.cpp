@@ -13,7 +13,7 @@
 #include "search/tbcheck.h"
 #include "search/ttable.h"
 
-TB_SETTINGS tb_settings = {1, 1, 7};
+TB_SETTINGS tb_settings = {TB_PROBE_DEPTH_DEFAULT, TB_RULE50_DEFAULT, TB_PROBE_LIMIT_DEFAULT};
 int tb_cardinality = 0;
 // Pieces of the largest table loaded (0: none).
 static int tb_largest = 0;
@@ -208,6 +208,17 @@ int ProbeWDL(THREAD_BLOCK *block, const POSITION *p, int ply, int *score, int *b
     case TB_BLESSED_LOSS: *score = draw - 1; *bound = BOUND_EXACT; break;
     default: *score = draw; *bound = BOUND_EXACT;
   }
+  return 1;
+}
+
+int ProbeGameResult(const POSITION *p) {
+  if (!tb_cardinality || !TablebasePosition(p)) return -1;
+  TB_BOARD b = TbBoard(p);
+  unsigned wdl = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep,
+                              b.white_to_move);
+  if (wdl == TB_RESULT_FAILED) return -1;
+  if (wdl == TB_WIN || (wdl == TB_CURSED_WIN && !tb_settings.rule50)) return 2;
+  if (wdl == TB_LOSS || (wdl == TB_BLESSED_LOSS && !tb_settings.rule50)) return 0;
   return 1;
 }
 

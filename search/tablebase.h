@@ -14,6 +14,9 @@ struct TB_SETTINGS {
   int probe_limit;
 };
 extern TB_SETTINGS tb_settings;
+// Their values until an option changes them: probes at every depth, the
+// fifty-move rule kept, positions of up to seven pieces.
+enum { TB_PROBE_DEPTH_DEFAULT = 1, TB_RULE50_DEFAULT = 1, TB_PROBE_LIMIT_DEFAULT = 7 };
 
 // The most pieces of a position that is probed: the largest table loaded,
 // at most the probe limit; 0 while no table is loaded, so that a search
@@ -40,6 +43,11 @@ inline bool TablebasePosition(const POSITION *p) {
 // is (a win is at least TbWinIn(ply), a loss at most TbLossIn(ply), a
 // draw exact), 0 when the tables have no answer. Counts a hit.
 int ProbeWDL(THREAD_BLOCK *block, const POSITION *p, int ply, int *score, int *bound);
+
+// The tables' verdict on a game position for its side to move: 0 lost,
+// 1 drawn, 2 won; -1 when they do not answer it. A win or a loss that the
+// fifty-move rule spoils is a draw while Syzygy50MoveRule is on.
+int ProbeGameResult(const POSITION *p);
 
 // Root of the next search (the game position, before the threads start):
 // when the tables answer it, the moves that keep its result are chosen,
