@@ -6,8 +6,11 @@
 #include <tbprobe.c>
 #include "search/tbcheck.h"
 
-// Files up to this size are decompressed whole by the check.
-#define CHECK_WHOLE_FILE ((uint64_t)64 << 20)
+// Files up to this size are decompressed whole by the check (at some
+// 40 MB a second); in larger ones the index and size tables bound what a
+// block can read, and only the blocks that bound lets reach past the end
+// are decompressed.
+#define CHECK_WHOLE_FILE ((uint64_t)1 << 20)
 
 // A mapped table file: its bytes and its length.
 typedef struct {
