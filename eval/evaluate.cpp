@@ -394,7 +394,7 @@ static int FullEvaluation(THREAD_BLOCK *thread, int side, int ply, int show, BIT
   score += tempo_bonus[c.stage];
 
   double f = DrawFactor(&c, side, score);
-  score = (int)(score * f);
+  score = std::clamp<int>((int)(score * f), -EVAL_LIMIT, EVAL_LIMIT);
 
   record->eval = (int16_t)score;
   slot->key = key;

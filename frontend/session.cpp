@@ -271,17 +271,19 @@ int UseParamFile(const char *file, char *message) {
   return 1;
 }
 
-int SetParamValue(const char *name, int value) {
-  char found[64];
-  int current, low, high;
-  for (int i = 0; ParamAt(&Personality, i, found, sizeof found, &current, &low, &high); i++) {
-    if (strcmp(name, found)) continue;
-    char text[96], message[PARAM_MESSAGE];
-    snprintf(text, sizeof text, "%s %d\n", found, std::clamp(value, low, high));
-    PERSONALITY set;
-    if (!ParseParamsOver(text, "setoption", &Personality, &set, message)) return 0;
-    PutInForce(set);
-    return 1;
+int SetParamValue(const char *name, const char *word) {
+  int index;
+  const PARAM *f = SingleValue(name, &index);
+  if (!f) return PARAM_UNKNOWN;
+  long value;
+  if (!ReadWhole(word, &value)) {
+    ShowMessageF("%s%s: \"%s\" is not a whole number, the value stays %d",
+                 PBlock.protocol == PROTOCOL_UCI ? "info string " : "", name, word, ParamGet(&Personality, *f, index));
+    return PARAM_KEPT;
   }
-  return 0;
+  PERSONALITY set = Personality;
+  ParamSet(&set, *f, index, (int)std::clamp<long>(value, f->low, f->high));
+  FillReductions(&set);
+  PutInForce(set);
+  return PARAM_SET;
 }

@@ -46,6 +46,9 @@ int UseParamFile(const char *file, char *message);
 // reason in message.
 int ComposeParams(const char *file, PERSONALITY *into, char *message);
 // One value a parameter file can name ("knight_value_op", "RP_margin[3]")
-// set in the parameters in force, held within its field's range, stopping
-// a running search first; 0 when no value has that name.
-int SetParamValue(const char *name, int value);
+// set in the parameters in force to the whole number word, held within its
+// range, stopping a running search first: 1. A word that is no whole
+// number keeps the value, with one line saying so: 2. 0 when no value has
+// that name.
+enum { PARAM_UNKNOWN = 0, PARAM_SET = 1, PARAM_KEPT = 2 };
+int SetParamValue(const char *name, const char *word);

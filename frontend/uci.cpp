@@ -256,7 +256,7 @@ static int SetNamedOption(const char *name, const char *word, const char *whole)
       o.Set(o, o.type == OPTION_STRING ? whole : word);
       return 1;
     }
-  return SetParamValue(name, ReadInt(word));
+  return SetParamValue(name, word) != PARAM_UNKNOWN;
 }
 
 // The word "value" in a setoption line after the name's start: standing
