@@ -37,6 +37,7 @@ int clear_before_search = 0;
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait() {
   AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  PBlock.report_after = 0;
   WaitForIdleThreads();
 }
 
