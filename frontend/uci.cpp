@@ -14,6 +14,7 @@
 #include "records/control.h"
 #include "records/globals.h"
 #include "records/records.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/ttable.h"
@@ -185,7 +186,8 @@ static void SetElo(const UCI_OPTION &o, const char *value) {
   int elo;
   if (!SpinValue(o, value, &elo)) return;
   PBlock.uci_elo = (int16_t)elo;
-  ShowMessageF("info string UCI_Elo set to %d", PBlock.uci_elo);
+  ShowMessageF("info string UCI_Elo set to %d: %lld nodes a move", PBlock.uci_elo,
+               (long long)StrengthOfElo(PBlock.uci_elo).nodes);
 }
 
 // A parameter file over the built-in defaults; empty restores them.

@@ -247,7 +247,20 @@ static void CheckEasyMove(const ROOT_SEARCH *r, int best) {
   AtomicStore(PBlock.easy_move, 2);
 }
 
+static void SearchRootMoves(THREAD_BLOCK *block, int depth, int pv_index);
+
+// Where the tables rank the root, a line is the best move of its rank: the
+// list is cut for the time of the search after the moves of that rank, so
+// that no move of a worse result is picked before a better one.
 static void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
+  MOVE_ENTRY *rank_end = RankEnd(block->plies[1].list + pv_index);
+  MOVE cut = rank_end ? rank_end->move : 0;
+  if (rank_end) rank_end->move = END_OF_LIST;
+  SearchRootMoves(block, depth, pv_index);
+  if (rank_end) rank_end->move = cut;
+}
+
+static void SearchRootMoves(THREAD_BLOCK *block, int depth, int pv_index) {
   POSITION *p = &block->position;
   ROOT_SEARCH r;
   r.block = block;
@@ -358,7 +371,7 @@ static int GenerateRootList(THREAD_BLOCK *block) {
     out++;
   }
   out->move = END_OF_LIST;
-  return KeepTablebaseMoves(block, root->list, (int)(out - root->list));
+  return KeepTablebaseMoves(block, root->list, (int)(out - root->list), PBlock.multipv >= 2);
 }
 
 // Mate or stalemate at the root: the result is final at depth 1.
@@ -425,7 +438,10 @@ static void SearchMultiPV(THREAD_BLOCK *block, int depth, int legal, int lines) 
 // perhaps from a deeper iteration. A search for a mate plays the mate.
 static void PlayWeakerLine() {
   if (!PBlock.strength_lines || lines_done.count < 2 || PBlock.mate_moves) return;
-  int k = PickLine(lines_done.score, lines_done.count, PBlock.strength_margin, (unsigned)rand());
+  // Never a line of a worse table result than the best one's.
+  int count = lines_done.count, result = TablebaseRootScore(lines_done.pv[0][1], 0);
+  while (count > 1 && TablebaseRootScore(lines_done.pv[count - 1][1], 0) != result) count--;
+  int k = PickLine(lines_done.score, count, PBlock.strength_margin, (unsigned)rand());
   if (k == 0) return;
   SpinLock(&spinlock1);
   AtomicStore(PBlock.best_score, lines_done.score[k]);

@@ -17,7 +17,8 @@ struct STRENGTH_POINT {
   int margin;
 };
 static const STRENGTH_POINT StrengthPoints[] = {
-    {ELO_LOWEST, 400, 150}, {1500, 1500, 110}, {2000, 60000, 25}, {ELO_HIGHEST, 4000000, 0},
+    {ELO_LOWEST, 3500, 90}, {1500, 7000, 75},    {1750, 17000, 54},
+    {2000, 110000, 18},     {2200, 350000, 10}, {ELO_HIGHEST, 4000000, 0},
 };
 
 STRENGTH StrengthOfElo(int elo) {

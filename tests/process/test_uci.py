@@ -142,17 +142,31 @@ class Handshake(UciTest):
              ["info string Communication Overhead set to 25"]),
             ("setoption name Ponder value true", []),
             ("setoption name Ponder value false", []),
+            # A value that is not a number keeps the option as it was.
+            ("setoption name Hash value abc", ['info string Hash: "abc" is not a number, the value in force stays']),
+            ("setoption name Threads value", ['info string Threads: "" is not a number, the value in force stays']),
+            ("setoption name MultiPV value x2", ['info string MultiPV: "x2" is not a number, the value in force stays']),
+            ("setoption name Communication Overhead value -",
+             ['info string Communication Overhead: "-" is not a number, the value in force stays']),
+            # Check options: true or false in any case; anything else keeps
+            # the option as it was.
             ("setoption name OwnBook value true", ["info string OwnBook set to 1"]),
-            ("setoption name OwnBook value True", ["info string OwnBook set to 0"]),
-            ("setoption name OwnBook value trueish", ["info string OwnBook set to 0"]),
+            ("setoption name OwnBook value FALSE", ["info string OwnBook set to 0"]),
+            ("setoption name OwnBook value True", ["info string OwnBook set to 1"]),
+            ("setoption name OwnBook value trueish",
+             ['info string OwnBook: "trueish" is neither true nor false, the value in force stays']),
             ("setoption name OwnBook value false", ["info string OwnBook set to 0"]),
-            # Log: any value that contains "true"; echoes come back with it.
-            ("setoption name Log value TRUE", ["info string Log set to 0"]),
-            ("setoption name Log value untrue", ["info string Log set to 1"]),
+            ("setoption name Ponder value maybe",
+             ['info string Ponder: "maybe" is neither true nor false, the value in force stays']),
+            ("setoption name Log value untrue",
+             ['info string Log: "untrue" is neither true nor false, the value in force stays']),
+            # Echoes come back with the log on.
+            ("setoption name Log value TRUE", ["info string Log set to 1"]),
             ("ucinewgame", ["CMD: ucinewgame"]),
-            ("setoption name Log value false",
-             ["CMD: setoption name Log value false", "info string Log set to 0"]),
-            ("setoption name Log", ["info string Log set to 0"]),
+            ("setoption name Log", ["CMD: setoption name Log",
+                                    'info string Log: "" is neither true nor false, the value in force stays']),
+            ("setoption name Log value False",
+             ["CMD: setoption name Log value False", "info string Log set to 0"]),
             ("ucinewgame", []),
         ]
         for program in PROGRAMS:
