@@ -78,7 +78,16 @@ struct UNDO_ENTRY {
 };
 
 // Room on the undo stack. A game keeps UNDO_RESERVE entries free for the
-// deepest search path, so game moves stop at MAX_GAME_MOVES.
+// deepest search path, so it holds at most MAX_GAME_MOVES game moves; a
+// longer game drops its oldest entries (DropHistory), keeping those that a
+// repetition can still reach.
+//
+// The stack from bottom to top: entries 0 .. undo_count - 1 are the moves
+// played since the position at entry 0 (the game's set-up, or the first
+// position kept of a long game), entry k holding the state before move k;
+// the game's moves end at the root of a search, whose path continues
+// above them. Entries are only ever pushed and popped at the top, except
+// that DropHistory shifts a game's whole stack down between searches.
 enum { UNDO_SIZE = 800, UNDO_RESERVE = 80, MAX_GAME_MOVES = UNDO_SIZE - UNDO_RESERVE };
 // A piece list holds up to ten squares (two knights plus eight promoted
 // pawns) and its terminator.
@@ -101,6 +110,7 @@ struct POSITION {
   MOVE last_move;
   int16_t undo_count;
   int16_t ply;                        // 1 after set-up, indexes ply_stack
+  int32_t history_start;              // game plies dropped below undo entry 0; 0 after set-up
   UNDO_ENTRY *undo;
   PLY_RECORD *ply_stack;
   uint8_t thread_index;
@@ -113,6 +123,9 @@ struct POSITION {
   uint8_t castle_rook[4];             // [right index 0..3: K Q k q] the square of its rook
   uint8_t castle_mask[64];            // rights lost by a move from or to each square
 };
+
+// Plies of the game from its set-up to this position, the dropped ones too.
+inline int GamePly(const POSITION *p) { return p->history_start + p->undo_count; }
 
 inline BITBOARD Occupied(const POSITION *p) { return p->bb[0][0] | p->bb[1][0]; }
 inline int KingSq(const POSITION *p, int colour) { return p->plist[colour][KING][0]; }
@@ -253,6 +266,10 @@ void MakeMove(POSITION *p, MOVE m);
 void UnmakeMove(POSITION *p);
 void MakeNullMove(POSITION *p);
 void UnmakeNullMove(POSITION *p);
+// Drops the count oldest entries of the undo stack (a game's first moves):
+// the others, with the record entry at undo_count, move down by count,
+// and history_start grows by count. No search may run on the position.
+void DropHistory(POSITION *p, int count);
 // When set, every move made (0 for a null move) is passed to it first:
 // the search's move trace.
 extern void (*move_trace)(POSITION *p, MOVE m);

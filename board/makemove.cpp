@@ -1,6 +1,7 @@
 // Making and unmaking moves in place, with incremental keys.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "board/board.h"
 
 void (*move_trace)(POSITION *p, MOVE m) = nullptr;
@@ -214,4 +215,11 @@ void UnmakeNullMove(POSITION *p) {
   p->stm ^= 1;
   p->last_move = p->undo_count >= 1 ? p->undo[p->undo_count - 1].move : 0;
   CHECK_POSITION(p, "UnmakeNullMove");
+}
+
+void DropHistory(POSITION *p, int count) {
+  if (count <= 0) return;
+  memmove(p->undo, p->undo + count, sizeof(UNDO_ENTRY) * (size_t)(p->undo_count - count + 1));
+  p->undo_count = (int16_t)(p->undo_count - count);
+  p->history_start += count;
 }

@@ -36,6 +36,7 @@ void ClearBoard(POSITION *p) {
   p->ep_sq = NO_SQ;
   p->fifty = 0;
   p->undo_count = 0;
+  p->history_start = 0;
   p->ply = 1;
   p->last_move = 0;
 }
@@ -210,6 +211,7 @@ int SetPosition(POSITION *p, const char *text, int chess960) {
   SetHash(&q);
   memset(q.undo, 0, 2 * sizeof(UNDO_ENTRY));
   q.undo_count = 0;
+  q.history_start = 0;
   *p = q;
   setup_error = "";
   return 1;

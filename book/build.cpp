@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "movegen/notation.h"
 #include "output/output.h"
+#include "output/textfile.h"
 #include "platform/platform.h"
 #include "records/control.h"
 #include "records/records.h"
@@ -191,26 +192,10 @@ static void RemoveTemporaries() {
 
 // One line of the file without its line end (LF or CR LF), however long;
 // null at the end of the file or when memory runs out.
-static char *ReadLine(FILE *f, char **buffer, size_t *size) {
-  size_t n = 0;
-  for (;;) {
-    if (*size - n < 2) {
-      size_t bigger = *size ? *size * 2 : 256;
-      char *grown = (char *)realloc(*buffer, bigger);
-      if (!grown) return nullptr;
-      *buffer = grown;
-      *size = bigger;
-    }
-    if (!fgets(*buffer + n, (int)(*size - n), f)) {
-      if (!n) return nullptr;
-      break;
-    }
-    n += strlen(*buffer + n);
-    if (n && (*buffer)[n - 1] == '\n') break;
-  }
-  char *line = *buffer;
-  while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-  return line;
+static char *ReadLine(FILE *f, TEXT_LINE *line) {
+  if (ReadTextLine(f, line) <= 0) return nullptr;
+  CutLineEnd(line);
+  return line->text;
 }
 
 // The reader of the game file: where it is in the games, in comments and
@@ -270,10 +255,9 @@ static void ReadMoveText(PGN_READER *g, const char *line) {
 
 static int ReadGames(FILE *pgn) {
   PGN_READER g = {2, 0, 0, 0, false, false};
-  char *buffer = nullptr;
-  size_t size = 0;
+  TEXT_LINE text = {};
   int ok = 1;
-  for (const char *line; ok && (line = ReadLine(pgn, &buffer, &size));) {
+  for (const char *line; ok && (line = ReadLine(pgn, &text));) {
     if (strstr(line, "[Result")) ok = StartGame(&g, line);
     if (!ok) break;
     if (!g.comment_depth && (line[0] == ';' || line[0] == '[')) {
@@ -292,7 +276,7 @@ static int ReadGames(FILE *pgn) {
     ShowMessage("Not enough memory!");  // for a line of the file
     ok = 0;
   }
-  free(buffer);
+  FreeTextLine(&text);
   return ok;
 }
 

@@ -265,11 +265,6 @@ int ReadParamFileOver(const char *file, const PERSONALITY *base, PERSONALITY *in
   return ok;
 }
 
-int TunedPersonality(PERSONALITY *into) {
-  char message[PARAM_MESSAGE];
-  return ParseParams(tuned_params_text, "the tuned set", into, message);
-}
-
 // ---------------------------------------------------------------- writing
 
 void ParamLines(const PERSONALITY *p, int with_settings, void (*emit)(const char *line, void *context),

@@ -34,12 +34,6 @@ int ParseParams(const char *text, const char *file, PERSONALITY *into, char *mes
 int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
                     char *message);
 
-// The tuned set that ships inside the program, as the text of a parameter
-// file (the very text of params/tuned.txt), and that set read over the
-// built-in defaults: 1, or 0 if the text were broken.
-extern const char tuned_params_text[];
-int TunedPersonality(PERSONALITY *into);
-
 // Every single value a file can name, a table entry as "NAME[i]": their
 // number, and the name, value and range of value i of p (0 past the end).
 int ParamCount();

@@ -161,8 +161,8 @@ static void MoveCommand(const char *text) {
   // The search of the old position is reported before the move changes it.
   StopForNewPosition();
   POSITION *p = GamePosition();
-  int number = p->undo_count / 2 + 1;
-  if (!PlayGameMove(m)) return;
+  int number = GamePly(p) / 2 + 1;
+  PlayGameMove(m);
   ShowMessageF("%d. move %s", number, buffer);
   ShowPosition();
 }

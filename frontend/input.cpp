@@ -4,6 +4,7 @@
 #include <cstring>
 #include "frontend/console.h"
 #include "frontend/input.h"
+#include "frontend/session.h"
 #include "frontend/uci.h"
 #include "output/output.h"
 #include "platform/platform.h"
@@ -141,8 +142,9 @@ const char *NextInputLine() {
 void UserInput() {
   ReadWaitingInput();
   if (!TakeLine(&command)) {
-    if (input_ended) {
-      // The interface has gone: stop and end as after "quit".
+    // The interface has gone: once its last search is answered (a script
+    // that pipes in "go depth 5" still wants the move), end as after "quit".
+    if (input_ended && ReadyToEnd()) {
       AtomicStore(PBlock.stop_search, STOP_COMMAND);
       AtomicStore(PBlock.quit, 1);
     }

@@ -18,6 +18,7 @@
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
+#include "tools/nnue_train.h"
 #include "tools/tools.h"
 
 static void OpenLog() {
@@ -55,9 +56,9 @@ static void MainLoop() {
   }
 }
 
-// The sets of "-params" and "-params_a": the first, read over the tuned set
-// with "-tuned", becomes the set in force (and match player B), the second
-// match player A (over the built-in set). 0 after a one-line report when a
+// The sets of "-params" and "-params_a", both read over the built-in set:
+// the first becomes the set in force (and match player B), the second
+// match player A. 0 after a one-line report when a
 // file does not load.
 static int LoadParamSwitches() {
   char message[PARAM_MESSAGE];
@@ -66,20 +67,15 @@ static int LoadParamSwitches() {
     PrintF("%s\n", message);
     return 0;
   }
-  if (!ComposeParams(tuned_set, params_file, &b, message)) {
+  if (!ComposeParams(params_file, &b, message)) {
     PrintF("%s\n", message);
     return 0;
   }
-  if (params_file[0] || tuned_set) {
+  if (params_file[0]) {
     Personality = b;
     InitEval();
   }
-  // Player B's tag names the tuned set too when it is the base.
-  char b_name[sizeof params_file + 16];
-  if (!tuned_set) snprintf(b_name, sizeof b_name, "%s", params_file);
-  else if (!params_file[0]) snprintf(b_name, sizeof b_name, "-tuned");
-  else snprintf(b_name, sizeof b_name, "-tuned %s", params_file);
-  if (batch_match) MatchPlayers(&a, params_a_file, &b, b_name);
+  if (batch_match) MatchPlayers(&a, params_a_file, &b, params_file);
   return 1;
 }
 
@@ -101,9 +97,11 @@ int main(int argc, char **argv) {
 
   // A batch tool that could not run says so in one line and ends the
   // program with status 1.
-  int status = 0;
+  int status = 0, batch = 1;
   if (!LoadParamSwitches()) {
     status = 1;
+  } else if (batch_train_nnue) {
+    status = TrainNnueCommand(argc - batch_train_nnue, argv + batch_train_nnue);
   } else if (batch_bench) {
     status = RunBench();
   } else if (batch_anepd) {
@@ -119,10 +117,16 @@ int main(int argc, char **argv) {
     AtomicStore(PBlock.noise, 1000.0);
     status = (batch_tune == 2 ? Tune_MSE() : Tune_2()) ? 0 : 1;
   } else {
+    batch = 0;
     if (PBlock.protocol == PROTOCOL_CONSOLE) ShowBoard(GamePosition());
     PBlock.search_request = 0;
     PBlock.quit = 0;
     MainLoop();
+  }
+  // A batch tool whose lines were lost did not do its work for anyone.
+  if (batch && !StandardOutputWritten()) {
+    ReportStandardOutput();
+    status = 1;
   }
 
   KillBook();

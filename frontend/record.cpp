@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "output/output.h"
+#include "output/textfile.h"
 #include "records/control.h"
 #include "records/globals.h"
 #include "records/records.h"
@@ -43,7 +44,7 @@ void UndoCommand() {
 void ForwardCommand() {
   StopForNewPosition();
   POSITION *p = GamePosition();
-  int number = p->undo_count / 2 + 1;
+  int number = GamePly(p) / 2 + 1;
   MOVE m = ReplayGameMove();
   if (!m) return;
   char text[16];
@@ -54,7 +55,7 @@ void ForwardCommand() {
 void JumpCommand(int ply) {
   StopForNewPosition();
   TakeBackGame();
-  while (GamePosition()->undo_count < ply && ReplayGameMove()) {}
+  while (GamePly(GamePosition()) < ply && ReplayGameMove()) {}
   ShowBoard(GamePosition());
 }
 
@@ -62,34 +63,16 @@ void JumpCommand(int ply) {
 
 // One line of a file, however long, without its line end; false at the
 // end of the file.
-struct FILE_LINE {
-  char *text;
-  size_t capacity;
-};
-
-static bool ReadFileLine(FILE *f, FILE_LINE *line) {
-  size_t length = 0;
-  for (;;) {
-    if (line->capacity - length < 256) {
-      size_t capacity = line->capacity ? line->capacity * 2 : 1024;
-      char *grown = (char *)realloc(line->text, capacity);
-      if (!grown) exit(1);
-      line->text = grown;
-      line->capacity = capacity;
-    }
-    if (!fgets(line->text + length, (int)(line->capacity - length), f)) break;
-    length += strlen(line->text + length);
-    if (length && line->text[length - 1] == '\n') break;
-  }
-  if (!length) return false;
-  while (length && (line->text[length - 1] == '\n' || line->text[length - 1] == '\r')) length--;
-  line->text[length] = 0;
-  return true;
+static bool ReadFileLine(FILE *f, TEXT_LINE *line) {
+  int got = ReadTextLine(f, line);
+  if (got < 0) exit(1);
+  CutLineEnd(line);
+  return got > 0;
 }
 
 // The number of the first game (counted by its "[Event " line) with a line
 // that holds the text; 0 when none has.
-static int GameWithText(FILE *f, FILE_LINE *line, const char *text) {
+static int GameWithText(FILE *f, TEXT_LINE *line, const char *text) {
   int game = 0;
   while (ReadFileLine(f, line)) {
     if (strstr(line->text, "[Event ")) game++;
@@ -127,7 +110,7 @@ static void PlayMoveText(const char *text) {
         ShowMessageF("can't parse move '%s'", MoveWordStart(word));
         return;
       }
-      if (!PlayGameMove(m)) return;
+      PlayGameMove(m);
     }
   }
 }
@@ -151,7 +134,7 @@ void LoadGame(const char *file, const char *selector) {
     ShowMessageF("can't open %s", file);
     return;
   }
-  FILE_LINE line = {nullptr, 0};
+  TEXT_LINE line = {};
   int wanted = 1;
   if (selector[0] >= '0' && selector[0] <= '9') {
     wanted = ReadInt(selector) > 0 ? ReadInt(selector) : 1;

@@ -46,17 +46,23 @@ void StopSearchAndReport() {
   if (AtomicLoad(PBlock.search_mode)) CompleteSearch();
 }
 
-int PlayGameMove(MOVE m) {
-  POSITION *p = GamePosition();
-  if (p->undo_count >= MAX_GAME_MOVES) {
-    ShowMessageF("%sgame too long: no room for more than %d moves", PBlock.protocol == PROTOCOL_UCI ? "info string " : "",
-                 (int)MAX_GAME_MOVES);
-    return 0;
+// A search that only a "stop" ends: infinite, pondering, analysing at the
+// console, or given no time or node limit ("go mate" without a clock).
+static bool WaitsForStop() {
+  int mode = AtomicLoad(PBlock.search_mode);
+  if (mode == SEARCH_PONDER || mode == SEARCH_ANALYSE || PBlock.hold_report) return true;
+  return PBlock.level_moves == LEVEL_PER_MOVE && PBlock.level_time >= UCI_NO_TIME_LIMIT && !PBlock.node_limit;
+}
+
+bool ReadyToEnd() {
+  selfplay = 0;
+  if (!PBlock.search_request && !AtomicLoad(PBlock.search_mode)) return true;
+  if (AtomicLoad(PBlock.search_mode) && WaitsForStop()) {
+    AtomicStore(PBlock.stop_search, STOP_NORMAL);
+    PBlock.hold_report = 0;
+    AtomicStore(PBlock.search_mode, SEARCH_THINK);
   }
-  MakeGameMove(m);
-  // A new move drops the line that was taken back.
-  p->undo[p->undo_count].move = 0;
-  return 1;
+  return false;
 }
 
 // The move counters of the text the game was set up from, with the
@@ -65,11 +71,44 @@ int PlayGameMove(MOVE m) {
 // FEN tag. A position set up another way (the tools) has none.
 static char setup_epd[100] = "";
 static int setup_clock = 0, setup_number = 1;
+// The half-move clock of the set-up text itself: a long game's first kept
+// position adds it to its own count while no capture or pawn move came.
+static int text_clock = 0;
+int game_from_start = 1;
+
+// A game as long as the undo stack holds goes on without its first moves:
+// it keeps the plies since its last capture or pawn move (the only ones a
+// repetition can reach, and the fifty-move count is the position's own),
+// an even number of them dropped so that the side to move at entry 0
+// stays. The first position kept becomes the game's set-up, with its
+// counters, for a game saved from here on.
+static void DropOldMoves(POSITION *p) {
+  int keep = std::min<int>(p->fifty, p->undo_count);
+  int drop = p->undo_count - keep;
+  drop -= drop & 1;
+  POSITION first = *p;
+  while (first.undo_count > drop) UnmakeMove(&first);
+  bool quiet_since_setup = first.fifty == GamePly(&first);
+  setup_clock = std::min<int>(first.fifty + (quiet_since_setup ? text_clock : 0), 9999);
+  setup_number = std::min(setup_number + drop / 2, 9999);
+  MakeEPD(&first, setup_epd);
+  game_from_start = 0;
+  DropHistory(p, drop);
+}
+
+void PlayGameMove(MOVE m) {
+  POSITION *p = GamePosition();
+  if (p->undo_count >= MAX_GAME_MOVES) DropOldMoves(p);
+  MakeGameMove(m);
+  // A new move drops the line that was taken back.
+  p->undo[p->undo_count].move = 0;
+}
+
 
 // The two whole numbers after the four position fields of a FEN; 0 and 1
 // when they are missing (an EPD line carries operations there).
 static void ReadCounters(const char *text) {
-  setup_clock = 0;
+  setup_clock = text_clock = 0;
   setup_number = 1;
   const char *s = text;
   for (int field = 0; field < 4; field++) {
@@ -78,7 +117,7 @@ static void ReadCounters(const char *text) {
   }
   while (IsBlank(*s)) s++;
   if (*s < '0' || *s > '9') return;
-  setup_clock = std::clamp(ReadInt(s), 0, 9999);
+  setup_clock = text_clock = std::clamp(ReadInt(s), 0, 9999);
   while (*s >= '0' && *s <= '9') s++;
   while (IsBlank(*s)) s++;
   if (*s >= '0' && *s <= '9') setup_number = std::clamp(ReadInt(s), 1, 9999);
@@ -91,8 +130,6 @@ void SetupCounters(const POSITION *p, int *clock, int *number) {
   *clock = same ? setup_clock : 0;
   *number = same ? setup_number : 1;
 }
-
-int game_from_start = 1;
 
 int SetGamePosition(const char *text) {
   POSITION *p = GamePosition();
@@ -186,7 +223,8 @@ static void SelfPlayStep() {
   PBlock.clock[side] = PBlock.clock[side] - PBlock.elapsed + PBlock.increment;
   // The move is played only on the position it was searched for.
   bool searched = GetFullHash(game) == GetFullHash(&ThreadData[1]->position);
-  if (searched && PBlock.pv[1] && PlayGameMove(PBlock.pv[1])) {
+  if (searched && PBlock.pv[1]) {
+    PlayGameMove(PBlock.pv[1]);
     ShowBoard(game);
     PBlock.search_request = SEARCH_THINK;
   } else {
@@ -210,49 +248,27 @@ static void PutInForce(const PERSONALITY &set) {
   ClearEvalCaches();
 }
 
-int ComposeParams(int tuned, const char *file, PERSONALITY *into, char *message) {
-  PERSONALITY base = DefaultPersonality;
-  if (tuned && !TunedPersonality(&base)) {
-    snprintf(message, PARAM_MESSAGE, "the tuned set does not read");
-    return 0;
-  }
+int ComposeParams(const char *file, PERSONALITY *into, char *message) {
   if (!file[0]) {
-    *into = base;
+    *into = DefaultPersonality;
     return 1;
   }
-  return ReadParamFileOver(file, &base, into, message);
+  return ReadParamFileOver(file, &DefaultPersonality, into, message);
 }
 
-// The set in force is a base (the built-in set, or the tuned one) with the
-// parameter file in force read over it; both are remembered, so that a
-// change of either keeps the other.
-static int PutBaseAndFile(int tuned, const char *file, char *message) {
+// The set in force is the built-in set with the parameter file in force
+// read over it; the file's name is remembered for the "params" listing.
+int UseParamFile(const char *file, char *message) {
   bool none = !file[0] || !strcmp(file, "<empty>");
   PERSONALITY set;
-  if (!ComposeParams(tuned, none ? "" : file, &set, message)) return 0;
+  if (!ComposeParams(none ? "" : file, &set, message)) return 0;
   PutInForce(set);
-  tuned_set = tuned;
   // file may be params_file itself: copied through a buffer of its own.
   char name[sizeof params_file];
   snprintf(name, sizeof name, "%s", none ? "" : file);
   strcpy(params_file, name);
-  const char *over = tuned ? " over the tuned set" : "";
-  if (none) snprintf(message, PARAM_MESSAGE, "the %s parameters are in force", tuned ? "tuned" : "built-in");
-  else snprintf(message, PARAM_MESSAGE, "the parameters of %s%s are in force", name, over);
-  return 1;
-}
-
-int UseParamFile(const char *file, char *message) { return PutBaseAndFile(tuned_set, file, message); }
-
-int UseTunedSet(int on, char *message) {
-  if (PutBaseAndFile(on, params_file, message)) return 1;
-  // The file in force no longer reads: the base alone, and both said.
-  char fault[PARAM_MESSAGE];
-  snprintf(fault, sizeof fault, "%s", message);
-  if (!PutBaseAndFile(on, "", message)) return 0;
-  char done[PARAM_MESSAGE];
-  snprintf(done, sizeof done, "%s", message);
-  snprintf(message, PARAM_MESSAGE, "%.150s; %.150s", fault, done);
+  if (none) snprintf(message, PARAM_MESSAGE, "the built-in parameters are in force");
+  else snprintf(message, PARAM_MESSAGE, "the parameters of %s are in force", name);
   return 1;
 }
 

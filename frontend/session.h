@@ -14,16 +14,20 @@ extern int game_from_start;
 // named, for the FEN tag of a saved game: 0 and 1 when it named none or p
 // is not the position it set up.
 void SetupCounters(const POSITION *p, int *clock, int *number);
-// Plays a game move on the game position when the undo stack has room for
-// it and the deepest search, dropping the line that was taken back;
-// otherwise says so and returns 0.
-int PlayGameMove(MOVE m);
+// Plays a game move on the game position, dropping the line that was taken
+// back. A game of any length goes on: when the undo stack is full, the
+// moves before the last capture or pawn move are dropped first.
+void PlayGameMove(MOVE m);
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait();
 // The same, then reports the stopped search (as the main loop would) so
 // that a command running a search of its own or changing the position
 // leaves no search mode set.
 void StopSearchAndReport();
+// At the end of input: a search that ends by its own limits runs on and
+// is answered as usual, one that waits for "stop" is stopped now (and
+// self-play ends). True once no search is left to answer.
+bool ReadyToEnd();
 // Starts the requested search: the clock, InitSearch, the busy flags.
 void StartSearch();
 // Reports a finished search (and plays on in self-play), as the main loop
@@ -32,21 +36,15 @@ void CompleteSearch();
 // Set by an analysis command that arrives while a search runs: the table
 // is emptied when the next search starts.
 extern int clear_before_search;
-// Puts the parameter file in force over the base set, the built-in one or
-// with "Tuned" the tuned one (empty or "<empty>": the base itself),
-// stopping a running search first; 1 with a line saying so in message
+// Puts the parameter file in force over the built-in set (empty or
+// "<empty>": the built-in set itself), stopping a running search first; 1 with a line saying so in message
 // (PARAM_MESSAGE bytes), or 0 with the reason and the parameters in force
 // unchanged.
 int UseParamFile(const char *file, char *message);
-// The set of a parameter file read over the base (the tuned set with tuned,
-// else the built-in one; an empty name: the base itself) into *into,
-// nothing put in force; 0 with the reason in message.
-int ComposeParams(int tuned, const char *file, PERSONALITY *into, char *message);
-// Makes the tuned set (on) or the built-in set the base and reads the
-// parameter file in force over it again; single values set by name are
-// dropped. A file that no longer reads leaves the base alone in force, and
-// message says both.
-int UseTunedSet(int on, char *message);
+// The set of a parameter file read over the built-in set (an empty name:
+// the built-in set itself) into *into, nothing put in force; 0 with the
+// reason in message.
+int ComposeParams(const char *file, PERSONALITY *into, char *message);
 // One value a parameter file can name ("knight_value_op", "RP_margin[3]")
 // set in the parameters in force, held within its field's range, stopping
 // a running search first; 0 when no value has that name.

@@ -98,7 +98,11 @@ void ReadSwitches(int argc, char **argv) {
     else if (!strcmp(arg, "-quiet")) { PBlock.noise = NOISE_SILENT; PBlock.logging = 0; }
     else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
     else if (!strcmp(arg, "-tunables")) uci_tunables = 1;
-    else if (!strcmp(arg, "-tuned")) tuned_set = 1;
+    else if (!strcmp(arg, "-train_nnue")) {
+      // Every word after it is the trainer's.
+      batch_train_nnue = i + 1;
+      break;
+    }
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {

@@ -197,16 +197,6 @@ static void SetParamFile(const UCI_OPTION &, const char *value) {
   ShowMessageF("info string %s%s", message, loaded ? "" : "; the parameters in force stay");
 }
 
-// The tuned set that ships inside the program as the base of the set in
-// force, or the built-in set back; a ParamFile in force is read over it.
-static void SetTuned(const UCI_OPTION &o, const char *value) {
-  int on;
-  if (!CheckValue(o, value, &on)) return;
-  char message[PARAM_MESSAGE];
-  int done = UseTunedSet(on, message);
-  ShowMessageF("info string %s%s", message, done ? "" : "; the parameters in force stay");
-}
-
 // Endgame tablebases: the folders are read only while no search runs.
 static void SetSyzygyPath(const UCI_OPTION &, const char *value) {
   StopSearchAndWait();
@@ -252,7 +242,6 @@ static const UCI_OPTION UciOptions[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
     {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
     {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
-    {"Tuned", OPTION_CHECK, 0, 0, 1, SetTuned},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -407,7 +396,7 @@ static void PlayMoveList(const char *text) {
                    parsed ? "not legal in this position" : "not a move in coordinate notation");
       break;
     }
-    if (!PlayGameMove(m)) break;
+    PlayGameMove(m);
     s += length;
   }
   p->undo[p->undo_count].move = 0;
@@ -450,8 +439,10 @@ static void ReadLimits(const char *rest) {
     PBlock.max_depth = MAX_DEPTH;
     PBlock.node_limit = 0;
   }
+  // A search answers a move whenever there is one: a depth of 0 or less
+  // searches one ply.
   if ((v = LimitValue(rest, "depth"))) {
-    PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(v), 0, MAX_DEPTH);
+    PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(v), 1, MAX_DEPTH);
     PBlock.level_moves = LEVEL_PER_MOVE;
     PBlock.level_time = 600;
   }
@@ -484,6 +475,7 @@ static void UciNewGame(char *) {
   PBlock.level_time = 60;
   PBlock.clock[0] = PBlock.clock[1] = 60;
   GamePosition()->undo_count = 0;
+  GamePosition()->history_start = 0;
   if (PBlock.hash_use) ClearTTable();
 }
 
@@ -556,7 +548,7 @@ static void Go(char *rest) {
   // Interfaces send every go with its whole set of limits: a depth or
   // node limit of an earlier go does not carry over.
   PBlock.level_moves = LEVEL_CLOCK;
-  PBlock.max_depth = depth_setting;
+  PBlock.max_depth = (int8_t)std::max<int>(depth_setting, 1);
   PBlock.node_limit = 0;
   // The words only a go line carries.
   ReadSearchMoves(rest);
@@ -570,7 +562,10 @@ static void PonderHit(char *) {
   if (AtomicLoad(PBlock.search_mode) == SEARCH_PONDER) AtomicStore(PBlock.search_mode, SEARCH_THINK);
 }
 
+// One go, one bestmove: a "stop" with no search to end (one that crossed
+// the bestmove in the pipe, say) has nothing to answer.
 static void Stop(char *) {
+  if (!AtomicLoad(PBlock.search_mode)) return;
   AtomicStore(PBlock.stop_search, STOP_NORMAL);
   PBlock.hold_report = 0;
   PBlock.report_after = 0;

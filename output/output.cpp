@@ -1,5 +1,6 @@
 // Output lines on standard output and in the log, and the check of the
 // files the engine writes.
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -8,6 +9,15 @@
 #include "records/control.h"
 
 FILE *fdlog = nullptr;
+
+// Why the first write to standard output failed; 0 while none has. Any
+// thread that prints may be the one to see it.
+static std::atomic<int> stdout_failure{0};
+
+static void NoteStandardOutput() {
+  int none = 0;
+  if (ferror(stdout)) stdout_failure.compare_exchange_strong(none, errno ? errno : EIO);
+}
 
 // One write and one flush per line, so lines of different threads do not
 // mix inside a line.
@@ -18,8 +28,10 @@ static void WriteLine(FILE *out, const char *text) {
   if (!line) return;
   memcpy(line, text, n);
   line[n] = '\n';
+  errno = 0;
   fwrite(line, 1, n + 1, out);
   fflush(out);
+  if (out == stdout) NoteStandardOutput();
   if (line != small) free(line);
 }
 
@@ -65,9 +77,22 @@ void LogMessageF(const char *format, ...) {
 void PrintF(const char *format, ...) {
   va_list args;
   va_start(args, format);
+  errno = 0;
   vfprintf(stdout, format, args);
   va_end(args);
   fflush(stdout);
+  NoteStandardOutput();
+}
+
+int StandardOutputWritten() {
+  errno = 0;
+  fflush(stdout);
+  NoteStandardOutput();
+  return !stdout_failure;
+}
+
+void ReportStandardOutput() {
+  fprintf(stderr, "standard output: %s\n", strerror(stdout_failure.load() ? stdout_failure.load() : EIO));
 }
 
 // ------------------------------------------------------------ files written

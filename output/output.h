@@ -20,3 +20,10 @@ void PrintF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // fclose, so the failure is reported once.
 int CheckWrites(FILE *f, const char *name);
 int CloseWrites(FILE *f, const char *name);
+
+// Standard output of a batch tool: 1 while every line written to it has
+// arrived (it is flushed first), 0 once a write failed (a full disk, a
+// closed pipe); the failure is remembered with its reason.
+int StandardOutputWritten();
+// The one line, on standard error, saying why standard output failed.
+void ReportStandardOutput();

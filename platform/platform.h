@@ -37,6 +37,9 @@ void SpinDestroy(SPINLOCK *lock);
 // ---------------------------------------------------------------- threads
 // Starts body(argument) on a new detached thread; 1 on success.
 int StartDetachedThread(void (*body)(void *), void *argument);
+// The number of logical processors the system runs this program on (at
+// least 1).
+int ProcessorCount();
 
 // ---------------------------------------------------------------- timer
 // The multimedia timer's smallest and largest period in milliseconds;

@@ -88,6 +88,11 @@ static void *ThreadTrampoline(void *start) {
   return nullptr;
 }
 
+int ProcessorCount() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? (int)n : 1;
+}
+
 int StartDetachedThread(void (*body)(void *), void *argument) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr)) return 0;

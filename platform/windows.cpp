@@ -110,6 +110,12 @@ static DWORD WINAPI ThreadTrampoline(LPVOID start) {
   return 0;
 }
 
+int ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? (int)info.dwNumberOfProcessors : 1;
+}
+
 int StartDetachedThread(void (*body)(void *), void *argument) {
   THREAD_START *start = new THREAD_START{body, argument};
   DWORD id;

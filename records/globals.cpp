@@ -16,5 +16,5 @@ int8_t depth_setting = MAX_DEPTH;
 
 char scan_file[140];
 char params_file[140], params_a_file[140];
-int tuned_set = 0;
 int batch_anepd = 0, batch_scan_mode = 0, batch_match = 0, batch_tune = 0, batch_bench = 0;
+int batch_train_nnue = 0;

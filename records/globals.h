@@ -19,12 +19,11 @@ extern int8_t depth_setting;
 
 // Batch tools chosen by the switches.
 extern int batch_anepd, batch_scan_mode, batch_match, batch_tune, batch_bench;
+// "-train_nnue": the index of the first word after the switch (the
+// trainer's words, to the end of the command line); 0 without it.
+extern int batch_train_nnue;
 // The file of "-scan_pgn1/2/3" and "-match" (one name for all four).
 extern char scan_file[140];
 // The parameter files of "-params" (the set in force, and match player B)
 // and "-params_a" (match player A); empty when not given.
 extern char params_file[140], params_a_file[140];
-// "-tuned" and the option "Tuned": the tuned set that ships inside the
-// program is the base of the set in force (and of match player B), in
-// place of the built-in set; a parameter file is read over it.
-extern int tuned_set;

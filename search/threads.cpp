@@ -120,7 +120,7 @@ void InitSearch() {
   int s = game->stm;
   PBlock.draw_score[s] = Personality.draw_value;
   PBlock.draw_score[s ^ 1] = (int16_t)-Personality.draw_value;
-  PBlock.hash_age = (uint16_t)game->undo_count;
+  PBlock.hash_age = (uint16_t)GamePly(game);
   SuspendEmptyTable();
   for (int i = 0; i < MAX_PLY; i++) {
     PBlock.depth_score[i] = NO_SCORE;
@@ -163,7 +163,7 @@ void InitSearch() {
   if (PBlock.noise < NOISE_SILENT) {
     char fen[100];
     MakeEPD(game, fen);
-    int g = game->undo_count;
+    int g = GamePly(game);
     if (PBlock.protocol == PROTOCOL_UCI) {
       if (PBlock.logging) {
         LogMessageF("info string fen %s", fen);

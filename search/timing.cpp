@@ -10,7 +10,7 @@
 
 void SetTargetTime() {
   const POSITION *game = GamePosition();
-  int side = game->stm, game_ply = game->undo_count;
+  int side = game->stm, game_ply = GamePly(game);
   double clock = PBlock.clock[side];
   if (PBlock.level_moves == LEVEL_PER_MOVE) {
     PBlock.target_time = PBlock.level_time;

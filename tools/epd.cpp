@@ -9,6 +9,7 @@
 #include <cstring>
 #include "movegen/notation.h"
 #include "output/output.h"
+#include "output/textfile.h"
 #include "platform/platform.h"
 #include "records/control.h"
 #include "records/globals.h"
@@ -19,7 +20,8 @@
 #include "search/ttable.h"
 #include "tools/tools.h"
 
-enum { EPD_LINE = 253 };
+// Lines are read whole, however long; the text of a best move is short.
+enum { MOVE_TEXT = 64 };
 
 // Sums over the positions of one run.
 struct EPD_TOTALS {
@@ -30,7 +32,7 @@ struct EPD_TOTALS {
   double depth_sum;
   double bf_sum;
   double error;
-  int write_failed;  // "unsolved.epd" did not get all its lines
+  int failed;  // a file could not be read or written whole, or standard output failed
 };
 
 double PredictedResult(int score) { return 1.0 / (1.0 + std::pow(10.0, -1.05 * score / 400.0)); }
@@ -60,8 +62,9 @@ static MOVE ExpectedMove(const char *line) {
   const char *s = bm + 2;
   if (*s) s++;
   int n = (int)strcspn(s, ";");
-  char text[EPD_LINE + 1];
-  if (n > EPD_LINE) n = EPD_LINE;
+  // A text longer than any move names none (a cut piece of it might).
+  char text[MOVE_TEXT + 1];
+  if (n > MOVE_TEXT) return 0;
   memcpy(text, s, (size_t)n);
   text[n] = 0;
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
@@ -96,23 +99,30 @@ static double StoredResult(const char *line) {
 }
 
 // Comment lines, lines starting with a blank and lines too short to hold
-// a position are passed over.
-static bool SkippedLine(const char *line) {
-  return line[0] == ' ' || line[0] == '\t' || line[0] == '#' || line[0] == ';' || strlen(line) < 10;
+// a position (fewer than 10 characters with the line end) are passed over.
+// A line is cut at its first line end.
+static bool SkippedLine(TEXT_LINE *line) {
+  const char *t = line->text;
+  if (t[0] == ' ' || t[0] == '\t' || t[0] == '#' || t[0] == ';' || line->length < 10) return true;
+  line->text[strcspn(t, "\r\n")] = 0;
+  return false;
 }
 
 int CountEPDPositions() {
-  FILE *epd = fopen(PBlock.epd_file, "r");
+  char why[200];
+  FILE *epd = OpenInput(PBlock.epd_file, why, sizeof why);
   if (!epd) return -1;
   // Set-up is tried on a copy with an undo stack of its own: the game
   // position and its history stay as they are.
   POSITION probe = *GamePosition();
   UNDO_ENTRY undo[2];
   probe.undo = undo;
-  char line[EPD_LINE + 1];
-  int count = 0;
-  while (fgets(line, sizeof line, epd))
-    if (!SkippedLine(line) && SetPosition(&probe, line)) count++;
+  TEXT_LINE line = {};
+  int count = 0, got;
+  while ((got = ReadTextLine(epd, &line)) > 0)
+    if (!SkippedLine(&line) && SetPosition(&probe, line.text)) count++;
+  if (got < 0 || !InputReadWhole(epd, PBlock.epd_file, why, sizeof why)) count = -1;
+  FreeTextLine(&line);
   fclose(epd);
   return count;
 }
@@ -149,14 +159,20 @@ static void SearchPosition(int number) {
 }
 
 // The loop over the positions shared by both drivers; 0 when a file could
-// not be opened.
+// not be opened or read (said in one line unless silent), or standard
+// output failed before the run: "unsolved.epd" is then left as it was.
 static int RunFile(int summary, EPD_TOTALS *totals) {
   memset(totals, 0, sizeof *totals);
   refusal = summary ? "only quit is read during an EPD run" : tuner_refusal;
   bool quiet = PBlock.noise == NOISE_SILENT;
-  FILE *epd = fopen(PBlock.epd_file, "r");
+  char why[200];
+  FILE *epd = OpenInput(PBlock.epd_file, why, sizeof why);
   if (!epd) {
-    if (summary || !quiet) PrintF("cannot open %s\n", PBlock.epd_file);
+    if (summary || !quiet) PrintF("%s\n", why);
+    return 0;
+  }
+  if (summary && !StandardOutputWritten()) {
+    fclose(epd);
     return 0;
   }
   FILE *unsolved = nullptr;
@@ -173,12 +189,12 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
   if (PBlock.max_depth <= 1) PBlock.hash_use = 0;
 
   POSITION *game = GamePosition();
-  char line[EPD_LINE + 1];
-  int read = 0;
-  while (fgets(line, sizeof line, epd)) {
+  TEXT_LINE text = {};
+  int read = 0, got;
+  while ((got = ReadTextLine(epd, &text)) > 0) {
     read++;
-    if (SkippedLine(line)) continue;
-    line[strcspn(line, "\r\n")] = 0;
+    if (SkippedLine(&text)) continue;
+    const char *line = text.text;
     if (!SetPosition(game, line)) {
       // A line that sets up no position is not counted.
       if (summary || !quiet) PrintF("line %d skipped: %s\n", read, SetupError());
@@ -214,16 +230,27 @@ static int RunFile(int summary, EPD_TOTALS *totals) {
     totals->bf_sum += EffectiveBranchingFactor();
     AtomicStore(PBlock.search_mode, SEARCH_NONE);
     if (AtomicLoad(PBlock.quit)) break;
+    // Nobody reads a run whose output is lost: it stops, and fails.
+    if (summary && !StandardOutputWritten()) {
+      totals->failed = 1;
+      break;
+    }
+  }
+  FreeTextLine(&text);
+  if (got < 0) snprintf(why, sizeof why, "not enough memory for line %d of %s", read + 1, PBlock.epd_file);
+  if (got < 0 || !InputReadWhole(epd, PBlock.epd_file, why, sizeof why)) {
+    if (summary || !quiet) PrintF("%s\n", why);
+    totals->failed = 1;
   }
   fclose(epd);
-  if (unsolved && !CloseWrites(unsolved, "unsolved.epd")) totals->write_failed = 1;
+  if (unsolved && !CloseWrites(unsolved, "unsolved.epd")) totals->failed = 1;
   return 1;
 }
 
 int Run_EPD_Suite() {
   ShowMessageF("Analyzing %s...", PBlock.epd_file);
   EPD_TOTALS totals;
-  if (!RunFile(1, &totals)) return 1;
+  if (!RunFile(1, &totals)) return 0;
   int n = totals.positions;
   double per = n ? 1.0 / n : 0.0;
   ShowMessageF("%d / %d correct best moves", totals.solved, n);
@@ -234,12 +261,12 @@ int Run_EPD_Suite() {
   ShowMessageF("node_rate= %0.0f", totals.nodes / (totals.time + 0.01));
   ShowMessageF("avg bf= %0.2f", totals.bf_sum * per);
   ShowMessageF("avg error= %0.5f\n", totals.error * per);
-  return !totals.write_failed;
+  return !totals.failed && StandardOutputWritten();
 }
 
 double Analyze_EPD_File() {
   EPD_TOTALS totals;
-  if (!RunFile(0, &totals)) return 1.0;
+  if (!RunFile(0, &totals) || totals.failed) return 1.0;
   return totals.positions ? totals.error / totals.positions : 0.0;
 }
 
@@ -273,9 +300,13 @@ void FreeTuneSet() {
   memset(&tune_set, 0, sizeof tune_set);
 }
 
+static char tune_set_failure[200];
+const char *TuneSetFailure() { return tune_set_failure; }
+
 int LoadTuneSet() {
   FreeTuneSet();
-  FILE *epd = fopen(PBlock.epd_file, "r");
+  tune_set_failure[0] = 0;
+  FILE *epd = OpenInput(PBlock.epd_file, tune_set_failure, sizeof tune_set_failure);
   if (!epd) return -1;
   POSITION probe = *GamePosition();
   UNDO_ENTRY undo[2];
@@ -286,18 +317,23 @@ int LoadTuneSet() {
   tune_set.result = (double *)malloc(sizeof(double) * (size_t)lines_room);
   size_t *offset = (size_t *)malloc(sizeof(size_t) * (size_t)lines_room);
   bool failed = !tune_set.text || !tune_set.result || !offset;
-  char line[EPD_LINE + 1];
+  TEXT_LINE text = {};
   // The lines Analyze_EPD_File reads, read the same way.
-  while (!failed && fgets(line, sizeof line, epd)) {
-    if (SkippedLine(line)) continue;
-    line[strcspn(line, "\r\n")] = 0;
+  while (!failed) {
+    int got = ReadTextLine(epd, &text);
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    if (SkippedLine(&text)) continue;
+    const char *line = text.text;
     if (!SetPosition(&probe, line)) continue;
     size_t length = strlen(line) + 1;
     if (used + length > room) {
-      room *= 2;
-      char *more = (char *)realloc(tune_set.text, room);
+      size_t bigger = room;
+      while (used + length > bigger) bigger *= 2;
+      char *more = (char *)realloc(tune_set.text, bigger);
       if (!more) { failed = true; break; }
       tune_set.text = more;
+      room = bigger;
     }
     if (tune_set.count == lines_room) {
       lines_room *= 2;
@@ -312,6 +348,8 @@ int LoadTuneSet() {
     tune_set.result[tune_set.count++] = StoredResult(line);
     used += length;
   }
+  FreeTextLine(&text);
+  if (!failed && !InputReadWhole(epd, PBlock.epd_file, tune_set_failure, sizeof tune_set_failure)) failed = true;
   fclose(epd);
   int n = tune_set.count;
   if (!failed) {
@@ -324,6 +362,8 @@ int LoadTuneSet() {
     for (int i = 0; i < n; i++) tune_set.line[i] = tune_set.text + offset[i];
   free(offset);
   if (failed) {
+    if (!tune_set_failure[0])
+      snprintf(tune_set_failure, sizeof tune_set_failure, "not enough memory for %s", PBlock.epd_file);
     FreeTuneSet();
     return -1;
   }

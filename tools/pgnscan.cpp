@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "output/output.h"
+#include "output/textfile.h"
 #include "platform/platform.h"
 #include "records/records.h"
 #include "tools/tools.h"
@@ -310,9 +311,12 @@ int Scan_PGN_File(const char *file, int mode) {
     PrintF("%s is the output file of this scan: choose another name for the games\n", file);
     return 0;
   }
-  FILE *in = fopen(file, "r");
+  // A folder or a file that cannot be read is refused before the output
+  // is created over the last scan's.
+  char why[300];
+  FILE *in = OpenInput(file, why, sizeof why);
   if (!in) {
-    PrintF("cannot open %s\n", file);
+    PrintF("%s\n", why);
     return 0;
   }
   FILE *out = fopen(out_name, "w");
@@ -364,10 +368,13 @@ int Scan_PGN_File(const char *file, int mode) {
   EndWord(sc);
   if (sc->tags || sc->game.count) EndGame(sc);
   fputc('\n', out);
+  bool read = InputReadWhole(in, file, why, sizeof why);
   fclose(in);
   // What did not reach the output is no product: the failure is the report.
   int written = CloseWrites(out, out_name);
-  if (written) PrintF("games= %d, positions= %d\n", sc->games, sc->positions);
+  if (written && !read) PrintF("%s\n", why);
+  if (written && read) PrintF("games= %d, positions= %d\n", sc->games, sc->positions);
+  written = written && read;
   free(sc);
   return written;
 }

@@ -19,8 +19,9 @@ extern void (*ToolShowBoard)(const POSITION *p);
 
 // "-anepd": searches every position of PBlock.epd_file under the search
 // limits in force, counts the "bm" moves found, writes the missed lines to
-// "unsolved.epd" and prints a summary. 0 when "unsolved.epd" could not be
-// written whole (said in one line), else 1.
+// "unsolved.epd" and prints a summary. 0 when the file could not be read or
+// "unsolved.epd" written whole (said in one line), or standard output
+// failed; else 1. Lines are read whole, however long.
 int Run_EPD_Suite();
 
 // The same loop without the summary: the average difference between the
@@ -31,10 +32,11 @@ double Analyze_EPD_File();
 
 // The tuner's positions: the lines of PBlock.epd_file that
 // Analyze_EPD_File would read, held in memory; their number, or -1 when the
-// file cannot be read. TuneSetError measures the same error as
+// file cannot be read (TuneSetFailure is then the one line that says why). TuneSetError measures the same error as
 // Analyze_EPD_File on them, shared among the "Threads" search threads, with
 // the same result for any number of threads.
 int LoadTuneSet();
+const char *TuneSetFailure();
 double TuneSetError();
 void FreeTuneSet();
 // The positions held, their stored results in file order, and one pass
@@ -97,10 +99,12 @@ int Tune_2();
 // every MSE_HELD_OUT_EVERY-th run of MSE_HELD_OUT_RUN positions held out,
 // a prior (MsePrior) on moving a weight from its start; finite-difference
 // gradients with Adam steps of about each weight's trial step; stops after
-// a few passes without a better held-out error (or after max_passes). The
+// a few passes without a better held-out error (or after max_passes). A set
+// of fewer than ten runs is held out in shorter runs, a tenth of the set. The
 // best set goes to "tune.params" when it improves and stays in force;
 // "tune.log" logs K and every pass and ends with the best set. 0 after a
-// one-line report when a file cannot be used or written.
+// one-line report when a file cannot be used or written (0 without one
+// when standard output failed: the caller says so).
 enum { MSE_HELD_OUT_EVERY = 10, MSE_HELD_OUT_RUN = 64, MSE_PRIOR_FLOOR = 20 };
 static const double MSE_PRIOR = 0.02;
 // The price of a weight at value that started at start: MSE_PRIOR times
@@ -108,7 +112,9 @@ static const double MSE_PRIOR = 0.02;
 double MsePrior(int value, int start);
 int Tune_MSE();
 int MseTune(int max_passes);
-bool MseHeldOut(int i);
+// Whether position i of n is held out, and the length of the held-out runs.
+bool MseHeldOut(int i, int n);
+int MseHeldOutRun(int n);
 double MsePrediction(double k, int score);
 // The mean squared error of the training positions (held_out 0) or the
 // held-out ones (1), and the K that makes the training error least.

@@ -87,12 +87,11 @@ static void ShowWeights(FILE *log) {
 }
 
 // 0 when the log could not be written: the tuner stops, since the log is
-// the record of its result.
+// the record of its result; so it does when standard output failed.
 static int ShowError(FILE *log, double e) {
   printf("\nerr= %0.5f\n\n", e);
   fprintf(log, "\nerr= %0.5f\n\n", e);
-  fflush(stdout);
-  return CheckWrites(log, "tune.log");
+  return CheckWrites(log, "tune.log") && StandardOutputWritten();
 }
 
 FILE *StartTuneLog() {
@@ -179,7 +178,7 @@ int GradientTune(int passes, double (*error)()) {
 int Tune_2() {
   int positions = LoadTuneSet();
   if (positions < 0) {
-    PrintF("cannot open %s\n", PBlock.epd_file);
+    PrintF("%s\n", TuneSetFailure());
     return 0;
   }
   if (positions == 0) {
@@ -238,7 +237,7 @@ void TuneCommand(const char *name, int range) {
   int16_t *weight = TunableWeight(name);
   if (weight) {
     if (LoadTuneSet() < 0) {
-      ShowMessageF("cannot open %s", PBlock.epd_file);
+      ShowMessage(TuneSetFailure());
       return;
     }
     PTune(name, weight, range);

@@ -5,8 +5,9 @@
 // held: scaling every weight up only sharpens the predictions past what the
 // results bear, so the measure cannot be lowered by scale alone. Every
 // tenth run of positions (about a game's worth, since a file holds its
-// games' positions together) is held out; the steps never see it, and the
-// set kept is the one with the lowest held-out error. The steps also pay
+// games' positions together; shorter in a set of fewer than ten runs, so
+// that a tenth of any set is held out) is held out; the steps never see
+// it, and the set kept is the one with the lowest held-out error. The steps also pay
 // for moving a weight away from where it started, in proportion to the
 // square of the move against its size: a weight the positions barely
 // decide (an opening material value, when the games hardly ever keep an
@@ -27,7 +28,14 @@
 enum { MSE_MAX_PASSES = 200, MSE_PATIENCE = 4 };
 static const double ADAM_BETA1 = 0.9, ADAM_BETA2 = 0.999, ADAM_EPSILON = 1e-12;
 
-bool MseHeldOut(int i) { return (i / MSE_HELD_OUT_RUN) % MSE_HELD_OUT_EVERY == MSE_HELD_OUT_EVERY - 1; }
+int MseHeldOutRun(int n) {
+  int run = n / MSE_HELD_OUT_EVERY;
+  return run < 1 ? 1 : run > MSE_HELD_OUT_RUN ? MSE_HELD_OUT_RUN : run;
+}
+
+bool MseHeldOut(int i, int n) {
+  return (i / MseHeldOutRun(n)) % MSE_HELD_OUT_EVERY == MSE_HELD_OUT_EVERY - 1;
+}
 
 double MsePrior(int value, int start) {
   double scale = std::abs(start) + MSE_PRIOR_FLOOR;
@@ -41,7 +49,7 @@ double MseError(const int *score, const double *result, int n, double k, int hel
   double sum = 0;
   int count = 0;
   for (int i = 0; i < n; i++) {
-    if (MseHeldOut(i) != (held_out != 0)) continue;
+    if (MseHeldOut(i, n) != (held_out != 0)) continue;
     double d = result[i] - MsePrediction(k, score[i]);
     sum += d * d;
     count++;
@@ -103,24 +111,25 @@ static void LogWeights(FILE *log, const PERSONALITY *set) {
 }
 
 int MseTune(int max_passes) {
-  FILE *log = StartTuneLog();
-  if (!log) return 0;
   int n = TuneSetCount();
   const double *result = TuneSetResults();
   const int *score = ScoreTuneSet();
   double k = FitK(score, result, n);
   double train = MseError(score, result, n, k, 0), held = MseError(score, result, n, k, 1);
   int held_count = 0;
-  for (int i = 0; i < n; i++) held_count += MseHeldOut(i);
+  for (int i = 0; i < n; i++) held_count += MseHeldOut(i, n);
   printf("K= %0.4f, fitted on %d positions, %d held out\n", k, n - held_count, held_count);
   printf("prior= %0.4f (per weight moved by its own size plus %d)\n", MSE_PRIOR, MSE_PRIOR_FLOOR);
   printf("pass= 0, train= %0.6f, held-out= %0.6f\n", train, held);
+  // A run whose output is lost leaves the files of the last run as they were.
+  if (!StandardOutputWritten()) return 0;
+  FILE *log = StartTuneLog();
+  if (!log) return 0;
   fprintf(log, "K= %0.4f, fitted on %d positions, %d held out\n", k, n - held_count, held_count);
   fprintf(log, "prior= %0.4f (per weight moved by its own size plus %d)\n\n", MSE_PRIOR, MSE_PRIOR_FLOOR);
   fprintf(log, "pass= 0\n");
   LogWeights(log, &Personality);
   fprintf(log, "train= %0.6f, held-out= %0.6f\n\n", train, held);
-  fflush(stdout);
   if (!CheckWrites(log, "tune.log")) return 0;
 
   // Each weight moves by about its trial step per pass at most: a few
@@ -158,7 +167,10 @@ int MseTune(int max_passes) {
     held = MseError(score, result, n, k, 1);
     bool better = held < best_held;
     printf("pass= %d, train= %0.6f, held-out= %0.6f%s\n", pass, train, held, better ? " best" : "");
-    fflush(stdout);
+    if (!StandardOutputWritten()) {
+      fclose(log);
+      return 0;
+    }
     fprintf(log, "pass= %d\n", pass);
     LogWeights(log, &Personality);
     fprintf(log, "train= %0.6f, held-out= %0.6f%s\n\n", train, held, better ? " best" : "");
@@ -182,13 +194,13 @@ int MseTune(int max_passes) {
   fprintf(log, "best pass= %d, held-out= %0.6f\n", best_pass, best_held);
   LogWeights(log, &best);
   if (!CloseWrites(log, "tune.log")) return 0;
-  return ok;
+  return ok && StandardOutputWritten();
 }
 
 int Tune_MSE() {
   int positions = LoadTuneSet();
   if (positions < 0) {
-    PrintF("cannot open %s\n", PBlock.epd_file);
+    PrintF("%s\n", TuneSetFailure());
     return 0;
   }
   if (positions < MSE_HELD_OUT_EVERY) {

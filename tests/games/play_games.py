@@ -34,12 +34,12 @@ playing on the same clock as the engine (base time plus increment, "go
 wtime ... btime ..."); an opponent that oversteps its clock loses the
 game (counted as a win, not as a fault of the engine). --option and
 --opponent-option set UCI options (NAME=VALUE) of either side before each
-game, for example ParamFile=params/tuned.txt or Hash=16.
+game, for example ParamFile=set.txt or Hash=16.
 
 usage: play_games.py --engine PATH [--games N] [--time SECONDS]
                      [--inc SECONDS] [--ponder on|off|both]
                      [--threads 1|2|both] [--sf-skill N] [--sf-nodes N]
-                     [--max-plies N] [--moves-file FILE] [--quiet]
+                     [--max-plies N] [--nodes N] [--moves-file FILE] [--quiet]
                      [--option NAME=VALUE ...] [--opponent CMD]
                      [--opponent-option NAME=VALUE ...]
                      [--chess960] [--fens FILE]
@@ -163,6 +163,10 @@ class Game:
     def go_line(self, ponder=False):
         ms = lambda s: max(int(s * 1000), 0)
         inc = ms(self.args.inc)
+        if self.args.nodes:
+            # A fixed node count for both sides: the evaluation's quality
+            # without the speed of the program that computes it.
+            return "go %snodes %d" % ("ponder " if ponder else "", self.args.nodes)
         return "go %swtime %d btime %d winc %d binc %d" % (
             "ponder " if ponder else "", ms(self.clock["w"]), ms(self.clock["b"]), inc, inc)
 
@@ -366,6 +370,8 @@ def main(argv=None):
     p.add_argument("--sf-skill", type=int, default=5, help="stockfish's Skill Level (0-20)")
     p.add_argument("--sf-nodes", type=int, default=20000, help="stockfish's nodes per move")
     p.add_argument("--max-plies", type=int, default=200)
+    p.add_argument("--nodes", type=int, default=0,
+                   help="both sides search this many nodes a move (no clock); 0: play on the clock")
     p.add_argument("--moves-file", help="append each game's position line to this file")
     p.add_argument("--quiet", action="store_true", help="only the summary")
     p.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",

@@ -77,7 +77,6 @@ UCI_ID = [
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-    "option name Tuned type check default false",
 ]
 
 

@@ -180,14 +180,10 @@ class EpdRun(unittest.TestCase):
                 self.assertIsNone(self.unsolved())
 
     def test_files_that_cannot_be_read(self):
-        long_id = "x" * 300
         cases = [
             # An empty file and one with no usable line: averages of 0.
             ([], 0),
             (["# only", "", "   a blank", ";"], 0),
-            # A line over 253 characters is read in pieces; the rest that
-            # is no position is skipped with one line saying so.
-            (['4k3/3r4/8/3Q4/8/8/8/4K3 b - - bm Rxd5; id "%s";' % long_id], 1),
         ]
         for program in PROGRAMS:
             for lines, usable in cases:
@@ -197,18 +193,38 @@ class EpdRun(unittest.TestCase):
                     self.assertEqual(status, 0)
                     values = self.summary(out)
                     self.assertEqual(values[0], [usable, usable])
-                    if not usable:
-                        self.assertEqual([v[0] for v in values[1:]], [0] * 7)
-                        self.assertEqual(out[:2], ["Analyzing %s..." % name, "0 / 0 correct best moves"])
-                    else:
-                        self.assertRegex(out[1], r"^line \d+ skipped: ")
+                    self.assertEqual([v[0] for v in values[1:]], [0] * 7)
+                    self.assertEqual(out[:2], ["Analyzing %s..." % name, "0 / 0 correct best moves"])
                     self.assertEqual(self.unsolved(), [""])
             with self.subTest(program=program, file="missing"):
                 os.remove(os.path.join(self.cwd, "unsolved.epd"))
                 status, out = self.run_suite(program, ["-anepd", "missing.epd", "-d", "3", "-quiet"])
-                self.assertEqual(status, 0)
+                self.assertEqual(status, 1)
                 self.assertEqual(out, ["Analyzing missing.epd...", "cannot open missing.epd", ""])
                 self.assertIsNone(self.unsolved())
+
+    def test_long_lines_are_one_record(self):
+        # Lines are read whole: a "bm" or "tune" far past the 253rd
+        # character still belongs to its position, and the text after it
+        # is never read as a position of its own.
+        long_id = "x" * 260
+        found = '4k3/3r4/8/3Q4/8/8/8/4K3 b - - id "%s"; bm Rxd5;' % long_id
+        missed = '4k3/8/8/3q4/8/8/3R4/4K3 w - - id "%s"; bm Rd4;' % ("y" * 100000)
+        self.assertGreater(found.index("bm"), 253)
+        program = PROGRAMS[0]
+        name = self.write_suite([found, missed])
+        status, out = self.run_suite(program, ["-anepd", name, "-d", "3", "-quiet"])
+        self.assertEqual(status, 0)
+        self.assertEqual(out[:2], ["Analyzing %s..." % name, "1 / 2 correct best moves"])
+        self.assertEqual(self.unsolved(), [missed, ""])
+        # The tuner reads the same records: the result at the end of a
+        # long line counts, and the set has exactly its two positions.
+        won = '4k3/8/8/8/8/8/8/R3K3 w - - id "%s"; tune 1.000;' % ("z" * 400)
+        name = self.write_suite([won] * 12, "long.epd")
+        r = subprocess.run(engines.command(program, ["-tune_mse", name, "-nolog"]), cwd=self.cwd,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout[-300:])
+        self.assertRegex(r.stdout.decode().split("\n")[0], r"^K= \d+\.\d{4}, fitted on 11 positions, 1 held out$")
 
     def test_quit_ends_the_run_but_the_end_of_input_does_not(self):
         lines = ['6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#;'] + \

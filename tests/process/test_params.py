@@ -5,7 +5,6 @@ that reads back, and a match plays each player with its own set."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 import unittest
@@ -165,93 +164,6 @@ def printed_set(program, cwd, args, commands=""):
     status, lines = engines.run(program, commands + "params\nquit\n", args=["-c", "-nolog"] + args, cwd=cwd)
     start = [i for i, l in enumerate(lines) if l.startswith("pawn_value_op ")][-1]
     return lines[start:start + 59]
-
-
-def tuned_names():
-    """The name and value lines of params/tuned.txt."""
-    with open(os.path.join(harness.ROOT, "params", "tuned.txt")) as f:
-        return [l.split() for l in f if l.strip() and not l.startswith("#")]
-
-
-class TunedSet(engines.ProgramTest):
-    """The tuned set that ships inside the program is params/tuned.txt, the
-    option and the switch put it in force, and a parameter file is read
-    over it."""
-
-    def test_the_tuned_set_is_the_repositorys_file(self):
-        root = harness.ROOT
-        tuned = os.path.join(root, "params", "tuned.txt")
-        r = subprocess.run([sys.executable, os.path.join(root, "scripts", "embed_tuned.py"), "--check"],
-                           capture_output=True, text=True)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        cwd = self.workdir()
-        program = fastest()
-        built_in = printed_set(program, cwd, [])
-        switch = printed_set(program, cwd, ["-tuned"])
-        self.assertEqual(switch, printed_set(program, cwd, ["-params", tuned]))
-        # Every name the file gives has its value there; a file that names
-        # nothing (no tuned set ships) gives the built-in set.
-        named = tuned_names()
-        rows = dict(l.split(None, 1) for l in switch)
-        for name, value in named:
-            if "[" in name:  # a table entry: the row's entry i
-                row, i = name[:-1].split("[")
-                self.assertEqual(rows[row].split()[int(i)], value, name)
-            else:
-                self.assertEqual(rows[name], value, name)
-        if named:
-            self.assertNotEqual(switch, built_in)
-        else:
-            self.assertEqual(switch, built_in)
-
-    def test_option_and_switch_change_the_search_and_files_read_over_them(self):
-        cwd = self.workdir()
-        write(cwd, "bad.txt", BAD_KNIGHTS)
-        program = fastest()
-        with harness.Engine(program, ["-nolog"], cwd=cwd) as e:
-            e.send("uci\n")
-            e.until("uciok", timeout=20)
-            default = search_nodes(e)
-            e.send("setoption name Tuned value true\n")
-            self.assertEqual(e.line(timeout=10), "info string the tuned parameters are in force")
-            tuned = search_nodes(e)
-            # The tuned set searches otherwise, unless none ships.
-            self.assertEqual(tuned == default, not tuned_names())
-            # A file over the tuned set, then over the built-in one: the
-            # file stays in force when the base changes.
-            e.send("setoption name ParamFile value bad.txt\n")
-            self.assertEqual(e.line(timeout=10), "info string the parameters of bad.txt over the tuned set are in force")
-            bad_over_tuned = search_nodes(e)
-            e.send("setoption name Tuned value false\n")
-            self.assertEqual(e.line(timeout=10), "info string the parameters of bad.txt are in force")
-            bad = search_nodes(e)
-            self.assertNotEqual(bad_over_tuned, tuned)
-            self.assertEqual(bad_over_tuned == bad, not tuned_names())
-            e.send("setoption name Tuned value true\nsetoption name ParamFile value <empty>\n")
-            e.until("info string the tuned parameters are in force", timeout=10)
-            self.assertEqual(search_nodes(e), tuned)
-            # A file removed while in force: the base alone, and both said.
-            e.send("setoption name ParamFile value bad.txt\n")
-            e.until("info string the parameters of bad.txt over the tuned set are in force", timeout=10)
-            os.remove(os.path.join(cwd, "bad.txt"))
-            e.send("setoption name Tuned value false\n")
-            line = e.line(timeout=10)
-            self.assertTrue(line.startswith("info string bad.txt: "), line)
-            self.assertTrue(line.endswith("; the built-in parameters are in force"), line)
-            self.assertEqual(search_nodes(e), default)
-            e.send("quit\n")
-            self.assertEqual(e.wait(10), 0)
-        with harness.Engine(program, ["-nolog", "-tuned"], cwd=cwd) as e:
-            self.assertEqual(search_nodes(e), tuned)
-            e.send("quit\n")
-        # Over the tuned set: knights at a pawn, everything else tuned.
-        write(cwd, "bad.txt", BAD_KNIGHTS)
-        both = printed_set(program, cwd, ["-tuned", "-params", "bad.txt"])
-        tuned_set, bad_set = printed_set(program, cwd, ["-tuned"]), printed_set(program, cwd, ["-params", "bad.txt"])
-        self.assertIn("knight_value_op 100", both)
-        self.assertEqual([l for l in both if not l.startswith("knight_value")],
-                         [l for l in tuned_set if not l.startswith("knight_value")])
-        self.assertEqual(both == bad_set, not tuned_names())
 
 
 class MatchBetweenSets(engines.ProgramTest):

@@ -4,7 +4,7 @@ agreement with stockfish on fresh random positions where stockfish is
 installed.
 
 The suite's counts come from stockfish and the published perft tables
-(scripts/make_perft_suite.py), so no oracle is needed here. Each program
+(tests/data/make/make_perft_suite.py), so no oracle is needed here. Each program
 gets the whole suite in one process: a "fen" line, then one "perft" line
 per depth checked. Every depth whose count is within the program's leaf
 budget is checked, and at least depth 1 of every position; the emulated
@@ -189,7 +189,7 @@ class PerftSuite(unittest.TestCase):
 
 
 class Chess960Suite(unittest.TestCase):
-    """The Chess960 positions (scripts/make_perft960_suite.py), set up with
+    """The Chess960 positions (tests/data/make/make_perft960_suite.py), set up with
     the console's "fen", which plays them by the Chess960 rules because of
     where their kings and rooks stand. The emulated program counts the
     smaller depths only."""
@@ -232,7 +232,7 @@ class AgainstStockfish(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        sys.path.insert(0, os.path.join(engines.ROOT, "scripts"))
+        sys.path.insert(0, os.path.join(engines.ROOT, "tests", "data", "make"))
         import make_perft_suite as maker
         if not engines.find_stockfish():
             raise unittest.SkipTest("stockfish is not installed")

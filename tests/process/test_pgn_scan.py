@@ -66,25 +66,56 @@ class PgnScan(engines.ProgramTest):
                     self.assertEqual(movetext(os.path.join(cwd, "tmp.pgn")), source)
 
     def test_files_that_cannot_be_used_fail_in_one_line(self):
+        # Every batch tool, given a file it cannot use (missing, a folder,
+        # its own output, no positions) or a standard output where every
+        # write fails: one line says why, the status is 1, and the files
+        # a run writes are left as the last run left them.
         program = engines.programs()[0]
         cwd = self.workdir()
-        with open(os.path.join(cwd, "tmp.pgn"), "w") as f:
-            f.write('[Event "a"]\n\n1. e4 {+0.10/3} *\n')
-        cases = [
-            (["-scan_pgn2", "missing.pgn"], "cannot open missing.pgn"),
-            (["-scan_pgn1", "tmp.pgn"],
-             "tmp.pgn is the output file of this scan: choose another name for the games"),
-            (["-tune", "missing.epd"], "cannot open missing.epd"),
-            (["-tune", "empty.epd"], "no positions in empty.epd"),
-        ]
+        os.mkdir(os.path.join(cwd, "folder"))
         with open(os.path.join(cwd, "empty.epd"), "w") as f:
             f.write("# nothing but a comment\n\n")
-        for args, line in cases:
+        with open(os.path.join(cwd, "train.epd"), "w") as f:
+            f.write("4k3/8/8/8/8/8/8/R3K3 w - - bm Ra2; tune 1.0;\n" * 20)
+        outputs = {name: "%s of the last run\n" % name
+                   for name in ("tmp.pgn", "tmp.epd", "unsolved.epd", "tune.log", "tune.params")}
+        outputs["tmp.pgn"] = '[Event "a"]\n\n1. e4 {+0.10/3} *\n'
+        for name, text in outputs.items():
+            with open(os.path.join(cwd, name), "w") as f:
+                f.write(text)
+        full = "standard output: No space left on device"
+        cases = [
+            (["-scan_pgn2", "missing.pgn"], "cannot open missing.pgn"),
+            (["-scan_pgn1", "folder"], "cannot read folder: Is a directory"),
+            (["-scan_pgn3", "folder"], "cannot read folder: Is a directory"),
+            (["-scan_pgn1", "tmp.pgn"],
+             "tmp.pgn is the output file of this scan: choose another name for the games"),
+            (["-anepd", "missing.epd"], ["Analyzing missing.epd...", "cannot open missing.epd"]),
+            (["-anepd", "folder"], ["Analyzing folder...", "cannot read folder: Is a directory"]),
+            (["-tune", "missing.epd"], "cannot open missing.epd"),
+            (["-tune", "folder"], "cannot read folder: Is a directory"),
+            (["-tune", "empty.epd"], "no positions in empty.epd"),
+            (["-tune_mse", "missing.epd"], "cannot open missing.epd"),
+            (["-tune_mse", "folder"], "cannot read folder: Is a directory"),
+            (["-anepd", "train.epd", "-d", "2", ">/dev/full"], full),
+            (["-tune_mse", "train.epd", ">/dev/full"], full),
+        ]
+        for args, expected in cases:
             with self.subTest(args=args):
-                status, printed = engines.run(program, "", args=args, cwd=cwd)
-                self.assertEqual((status, printed), (1, [line]))
-        with open(os.path.join(cwd, "tmp.pgn")) as f:
-            self.assertEqual(f.read(), '[Event "a"]\n\n1. e4 {+0.10/3} *\n')
+                full_disk = args[-1] == ">/dev/full"
+                if full_disk and not os.path.exists("/dev/full"):
+                    continue
+                with open("/dev/full" if full_disk else os.devnull, "wb") as out:
+                    r = subprocess.run(engines.command(program, [a for a in args if a[0] != ">"] + ["-nolog"]),
+                                       cwd=cwd, stdin=subprocess.DEVNULL,
+                                       stdout=out if full_disk else subprocess.PIPE, stderr=subprocess.PIPE,
+                                       timeout=120 * engines.slowdown(program))
+                printed = (r.stderr if full_disk else r.stdout).decode().splitlines()
+                self.assertEqual((r.returncode, printed),
+                                 (1, expected if isinstance(expected, list) else [expected]))
+                for name, text in outputs.items():
+                    with open(os.path.join(cwd, name)) as f:
+                        self.assertEqual(f.read(), text, name)
 
     def test_writes_to_a_full_disk_fail_in_one_line(self):
         # Every file a tool writes, pointed at /dev/full where every write

@@ -251,7 +251,8 @@ class Loading(RecordTest):
 
     def test_annotated_games_and_set_up_positions(self):
         cwd = self.workdir()
-        # 724 plies, more than the game record holds
+        # 724 plies, more than the undo stack holds: played whole, back to
+        # the initial position
         shuffle = '[Event "long"]\n\n' + "Nf3 Nf6 Ng1 Ng8\n" * 181 + "*\n"
         for name, text in (("fixture.pgn", self.FIXTURE), ("open.pgn", self.OPEN_COMMENT),
                            ("no-line-end.pgn", '[Event "last"]\n\n1. f3 e5 2. g4 Qh4'), ("long.pgn", shuffle)):
@@ -262,7 +263,7 @@ class Loading(RecordTest):
         expected += ["rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6",
                      "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq c3",
                      "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -",
-                     "game too long: no room for more than 720 moves", START]
+                     START]
         lines = ["load fixture.pgn 1", "load fixture.pgn 2", "load fixture.pgn mate",
                  "load open.pgn 1", "load open.pgn 2", "load no-line-end.pgn", "load long.pgn"]
         for program in PROGRAMS:

@@ -1,4 +1,4 @@
-"""The self-play tuner of the search settings (scripts/spsa.py): an
+"""The self-play tuner of the search settings (campaign/spsa.py): an
 iteration plays the two perturbed sets against each other with "-match",
 moves the settings, and leaves its state and a parameter file the engine
 loads; a stopped run goes on where it stopped."""
@@ -11,7 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import engines  # noqa: E402
 
-SCRIPT = os.path.join(engines.ROOT, "scripts", "spsa.py")
+SCRIPT = os.path.join(engines.ROOT, "campaign", "spsa.py")
 
 
 def fastest():

@@ -214,9 +214,10 @@ class LineInput(ProgramTest):
                 self.assertEqual(lines[0], START_FEN)
 
     def test_long_position_line_is_one_command(self):
-        # 2000 plies, over 10,000 characters: far more than a game may hold,
-        # so the list is cut off once, by the game length and not by the input.
-        line = "position startpos moves " + shuffle_game(2000)
+        # 2000 plies, over 10,000 characters: far more than the undo stack
+        # holds, and still one command played to its end (the word after
+        # the moves is reached).
+        line = "position startpos moves " + shuffle_game(2000) + " zz"
         self.assertGreater(len(line), 10000)
         for program in PROGRAMS:
             with self.subTest(program=program):
@@ -224,7 +225,7 @@ class LineInput(ProgramTest):
                 self.assertEqual(status, 0)
                 self.assertEqual(len(lines), 4, [l[:60] for l in lines])
                 self.assertTrue(lines[0].startswith("CMD: position startpos moves g1f3 g8f6"))
-                self.assertIn("game too long", lines[1])
+                self.assertTrue(refused("zz")(lines[1]), lines[1])
                 self.assertEqual(lines[2:], ["CMD: isready", "readyok"])
                 self.assertEqual(len(log), 4)
 
@@ -238,16 +239,18 @@ class LineInput(ProgramTest):
                 self.assertEqual(lines[0], "CMD: " + line)
                 self.assertEqual(log[0], "CMD: " + line)
 
-    def test_a_game_at_the_length_limit_is_played_whole(self):
-        # 720 plies is the longest game; the word after it shows that every
-        # move before it was played (all of them legal).
+    def test_a_game_at_the_undo_stack_size_is_played_whole(self):
+        # The undo stack holds 720 game plies; at 721 its oldest entries go.
+        # The word after the moves shows that every move before it was
+        # played (all of them legal).
         for program in PROGRAMS:
-            with self.subTest(program=program):
-                status, lines, _ = self.run_text(
-                    program, "position startpos moves %s zz\n" % shuffle_game(720), FAST + ("-nolog",))
-                self.assertEqual(status, 0)
-                self.assertEqual(len(lines), 1, lines)
-                self.assertTrue(refused("zz")(lines[0]), lines)
+            for plies in (720, 721):
+                with self.subTest(program=program, plies=plies):
+                    status, lines, _ = self.run_text(
+                        program, "position startpos moves %s zz\n" % shuffle_game(plies), FAST + ("-nolog",))
+                    self.assertEqual(status, 0)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertTrue(refused("zz")(lines[0]), lines)
 
     def test_an_oversized_line_never_runs_as_pieces(self):
         # Two megabytes in one line: whatever becomes of it, no piece of it

@@ -3,7 +3,7 @@ the tables' result, the probes of the search counted in "tbhits", and the
 one line that names a folder the tables cannot come from.
 
 The positions (tests/data/syzygy_positions.txt, made by
-scripts/make_syzygy_positions.py from the tables in tests/data/syzygy)
+tests/data/make/make_syzygy_positions.py from the tables in tests/data/syzygy)
 are 3- and 4-man positions won or drawn where only some moves keep the
 result; many are reached by a list of quiet moves whose fifty-move count
 leaves no move to waste. The judge of a move is Debian's fathom tool,

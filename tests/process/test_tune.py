@@ -166,6 +166,33 @@ class Tuner(engines.ProgramTest):
             self.assertEqual(status, 0, lines)
             self.assertEqual([int(l.split()[1]) for l in lines if l.split() and l.split()[0] in names], weights)
 
+    def test_squared_error_tuner_holds_a_tenth_of_a_small_set_out(self):
+        # Sets of fewer than ten runs of 64 hold out a tenth of themselves:
+        # the held-out error is measured, and the run keeps its best pass.
+        cwd = self.workdir()
+        self.scored_positions(cwd, count=2000)
+        for count, held in ((10, 1), (300, 30), (576, 57)):
+            with self.subTest(count=count):
+                with open(os.path.join(cwd, "train.epd")) as f:
+                    lines = f.read().split("\n")[:count]
+                self.write(cwd, "small.epd", lines)
+                for name in ("tune.params", "tune.log"):
+                    if os.path.exists(os.path.join(cwd, name)):
+                        os.remove(os.path.join(cwd, name))
+                status, out = engines.run(fastest(), "", args=["-tune_mse", "small.epd", "-nolog"], cwd=cwd,
+                                          timeout=TUNE_TIMEOUT)
+                self.assertEqual(status, 0, out[-5:])
+                self.assertEqual(out[0], "K= %s, fitted on %d positions, %d held out"
+                                 % (out[0].split()[1].rstrip(","), count - held, held))
+                passes = [re.match(r"^pass= (\d+), train= (\d\.\d+), held-out= (\d\.\d+)", l) for l in out]
+                held_errors = [float(m.group(3)) for m in passes if m]
+                self.assertGreater(min(held_errors), 0.0)
+                best = re.match(r"^best pass= (\d+), held-out= (\d\.\d+)$", out[-1])
+                self.assertTrue(best, out[-1])
+                self.assertEqual(float(best.group(2)), min(held_errors))
+                # tune.params is written when a pass beat the start.
+                self.assertEqual(os.path.exists(os.path.join(cwd, "tune.params")), best.group(1) != "0")
+
     def test_squared_error_tuner_refuses_too_few_positions(self):
         cwd = self.workdir()
         self.write(cwd, "few.epd", KNIGHT_UP[:5])

@@ -472,10 +472,8 @@ class GoLimits(UciTest):
                     for line in (first[-1], second[-1]):
                         m = BESTMOVE.match(line)
                         self.assert_legal(self.POS, m.group(1), m.group(2))
-                    # stop with no search repeats the last result.
-                    e.send("stop\n")
-                    again, _, _ = self.bestmove(e)
-                    self.assertEqual(again[-1], second[-1])
+                    # stop with no search answers nothing: one go, one bestmove.
+                    self.assertEqual(self.reply(e, "stop"), [])
 
     def test_stop_at_once_still_names_a_legal_move(self):
         # An interface may stop a search before its first iteration is
@@ -530,21 +528,36 @@ class GoLimits(UciTest):
 
 class Ending(UciTest):
     def test_quit_and_end_of_input_during_a_search(self):
+        # quit ends at once. The end of input answers first: a search that
+        # waits for "stop" stops now, a limited one runs to its limit.
+        POS = "position startpos moves e2e4"
         for program in PROGRAMS:
-            for go in ("go infinite", "go ponder wtime 60000 btime 60000", "go depth 60"):
+            slow = engines.slowdown(program)
+            for go in ("go infinite", "go ponder wtime 60000 btime 60000", "go depth 60", "go movetime 1500"):
                 for ending in ("quit", "end of input"):
+                    if (go == "go depth 60") != (ending == "quit"):
+                        continue
                     with self.subTest(program=program, go=go, ending=ending):
                         e = self.start(program)
                         with e:
-                            e.send("position startpos moves e2e4\n" + go + "\n")
+                            e.send(POS + "\n" + go + "\n")
                             e.until("info depth")
+                            began = time.time()
                             if ending == "quit":
                                 e.send("quit\n")
                             else:
                                 e.close_input()
-                            began = time.time()
-                            status = e.wait(1.0 / engines.slowdown(program))
+                                _, move, ponder = self.bestmove_before_end(e)
+                                self.assert_legal(POS, move, ponder)
+                            limit = 1.0 + (1.5 if "movetime" in go else 0)
+                            status = e.wait(limit * slow)
                             self.assertEqual(status, 0, "still running %.1f s later" % (time.time() - began))
+
+    def bestmove_before_end(self, e):
+        got = e.until("bestmove", timeout=20)
+        m = BESTMOVE.match(got[-1])
+        self.assertTrue(m, got[-1])
+        return got, m.group(1), m.group(2)
 
 
 class BadInput(UciTest):

@@ -86,10 +86,10 @@ class OneSearchOneAnswer(UciTest):
                     e.send(self.POS + "\ngo depth 3\n")
                     _, _, ponder = self.bestmove(e)
                     self.assertIsNotNone(ponder)
-                    e.send("go depth 0\n")
+                    e.send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - -\ngo depth 3\n")  # stalemate
                     got, _, _ = self.bestmove(e)
                     self.assertEqual(got[-1], "bestmove null")
-                    e.send("go depth 4\n")
+                    e.send(self.POS + "\ngo depth 4\n")
                     _, move, ponder = self.bestmove(e)
                     self.assertIsNotNone(ponder)
                     self.assert_legal(self.POS, move, ponder)
@@ -151,6 +151,62 @@ class OneSearchOneAnswer(UciTest):
             e.send("stop\n")
             self.bestmove(e)
             self.assertEqual(self.reply(e, "setoption name Clear Hash"), ["Hash table cleared"])
+
+
+def long_game(plies):
+    """A legal game of plies plies from the initial position: the g-knights
+    go to and fro, and every 76 plies each side pushes a pawn, so that the
+    fifty-move point is never reached."""
+    white = ["a2a3", "a3a4", "b2b3", "b3b4", "c2c3", "c3c4", "d2d3", "d3d4", "e2e3", "e3e4", "h2h3", "h3h4"]
+    black = ["a7a6", "a6a5", "b7b6", "b6b5", "c7c6", "c6c5", "d7d6", "d6d5", "e7e6", "e6e5", "h7h6", "h6h5"]
+    moves = []
+    for pushes in range(plies // 78 + 1):
+        moves += [("g1f3", "g8f6", "f3g1", "f6g8")[i % 4] for i in range(76)]
+        if pushes < len(white):
+            moves += [white[pushes], black[pushes]]
+    return moves[:plies]
+
+
+class ScriptedSessions(UciTest):
+    """Whole sessions piped in, as a one-line script sends them: the input
+    ends after the last line. (input, position whose side must answer,
+    number of bestmove lines)."""
+    LONG = "position startpos moves " + " ".join(long_game(1001))
+    CASES = [
+        # A game longer than the undo stack is played to its end: black
+        # answers after 1001 plies.
+        (LONG + "\ngo depth 4\n", LONG, 1),
+        ("position startpos moves " + " ".join(long_game(721)) + "\ngo depth 3\n",
+         "position startpos moves " + " ".join(long_game(721)), 1),
+        # Depth 0 or less searches one ply: a move, not "null".
+        ("position startpos moves e2e4\ngo depth 0\n", "position startpos moves e2e4", 1),
+        ("position startpos\ngo depth -3\n", "position startpos", 1),
+        # The end of input comes while the search runs: it finishes and
+        # answers; one that waits for "stop" is stopped and answers.
+        ("position startpos\ngo depth 5\n", "position startpos", 1),
+        ("position startpos\ngo movetime 700\n", "position startpos", 1),
+        ("position startpos moves d2d4\ngo infinite\n", "position startpos moves d2d4", 1),
+        ("position startpos moves d2d4\ngo ponder wtime 9000 btime 9000\n", "position startpos moves d2d4", 1),
+        # A stop with no search running answers nothing, also when it
+        # crosses the answer of a search that has just ended.
+        ("stop\n", None, 0),
+        ("position startpos\ngo depth 1\nstop\n", "position startpos", 1),
+        ("position startpos\ngo depth 1\nisready\nstop\nstop\n", "position startpos", 1),
+    ]
+
+    def test_every_session_gets_its_answers_and_no_more(self):
+        for program in FAST:
+            for text, position, count in self.CASES:
+                with self.subTest(program=program, input=text[:60]):
+                    status, lines = engines.run(program, text, args=["-nolog"], timeout=60)
+                    self.assertEqual(status, 0)
+                    answers = [BESTMOVE.match(l) for l in lines if l.startswith("bestmove")]
+                    self.assertEqual(len(answers), count, lines[-3:])
+                    if count == 0:
+                        self.assertEqual(lines, [])
+                    for m in answers:
+                        self.assertTrue(m, lines[-1])
+                        self.assert_legal(position, m.group(1), m.group(2))
 
 
 class PastTheFiftyMovePoint(UciTest):

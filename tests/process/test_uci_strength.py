@@ -8,7 +8,7 @@ option's reply names is what the whole search spends, with one thread or
 four; on a clock a level takes some of the move's time, off a clock it
 answers once the budget is spent; a mate search is a full one.
 
-How strong each level plays is measured in games (README, UCI options),
+How strong each level plays is measured in games (docs/record.md),
 not here.
 """
 import os

@@ -168,11 +168,62 @@ TEST(MakeMove, FiftyCounterStopsAtItsLargestValue) {
   POSITION *p = Load("8/8/4k3/8/8/4K3/4Q3/8 w - -");
   const char *cycle[] = {"e2d2", "e6f6", "d2e2", "f6e6"};
   for (int i = 0; i < 300; i++) {
-    ASSERT_TRUE(PlayGameMove(M(cycle[i % 4])));
+    PlayGameMove(M(cycle[i % 4]));
     ASSERT_EQ(p->fifty, std::min(i + 1, 255)) << "after ply " << i + 1;
   }
   for (int i = 300; i > 250; i--) {
     UnmakeMove(p);
     ASSERT_EQ(p->fifty, std::min(i - 1, 255));
   }
+}
+
+// A legal game of plies plies from the initial position: the g-knights go
+// to and fro, and every 76 plies each side pushes a pawn, so the
+// fifty-move point is never reached and positions repeat between pushes.
+static std::vector<std::string> LongGame(int plies) {
+  const char *white[] = {"a2a3", "a3a4", "b2b3", "b3b4", "c2c3", "c3c4", "d2d3", "d3d4", "e2e3", "e3e4", "h2h3", "h3h4"};
+  const char *black[] = {"a7a6", "a6a5", "b7b6", "b6b5", "c7c6", "c6c5", "d7d6", "d6d5", "e7e6", "e6e5", "h7h6", "h6h5"};
+  const char *cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::vector<std::string> moves;
+  for (int pushes = 0; (int)moves.size() < plies; pushes++) {
+    for (int i = 0; i < 76; i++) moves.push_back(cycle[i % 4]);
+    if (pushes < 12) {
+      moves.push_back(white[pushes]);
+      moves.push_back(black[pushes]);
+    }
+  }
+  moves.resize(plies);
+  return moves;
+}
+
+TEST(GameHistory, ALongGameKeepsWhatRepetitionsNeed) {
+  // 1001 plies, more than the undo stack holds: after every move the
+  // repetitions counted on the stack are those of the whole game (kept
+  // here beside it), the fifty-move count is the plies since the last
+  // pawn move, and the game ply counts the dropped plies too.
+  POSITION *p = Load(fen_opn);
+  std::vector<BITBOARD> seen = {p->hash};
+  int last_pawn_move = 0;
+  std::vector<std::string> moves = LongGame(1001);
+  for (int n = 1; n <= (int)moves.size(); n++) {
+    MOVE m = M(moves[n - 1].c_str());
+    if (PieceType(p->board[MoveFrom(m)]) == PAWN) last_pawn_move = n;
+    PlayGameMove(m);
+    seen.push_back(p->hash);
+    int expected = 0;
+    for (int k = n - 4; k >= last_pawn_move; k -= 2) expected += seen[k] == seen[n];
+    ASSERT_LE(p->undo_count, (int)MAX_GAME_MOVES) << "after ply " << n;
+    ASSERT_EQ(GamePly(p), n);
+    ASSERT_EQ(p->fifty, n - last_pawn_move) << "after ply " << n;
+    ASSERT_EQ(Repetitions(p), expected) << "after ply " << n;
+  }
+  EXPECT_GT(p->history_start, 0);
+  // Where stockfish puts the game after the same moves.
+  EXPECT_EQ(Fen(p), "rnbqkbnr/5pp1/8/ppppp2p/PPPPP2P/5N2/5PP1/RNBQKB1R b KQkq -");
+  // Taking every kept move back reaches the first position kept, with the
+  // plies before it counted.
+  TakeBackGame();
+  EXPECT_EQ(p->undo_count, 0);
+  EXPECT_EQ(GamePly(p), p->history_start);
+  EXPECT_EQ(p->fifty, 0);
 }

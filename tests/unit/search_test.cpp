@@ -191,13 +191,13 @@ TEST(Search, RepetitionsInTheGameHistory) {
   const char *start = "7k/8/8/8/4q3/8/8/KN6 w - -";
   const char *cycle[] = {"b1c3", "e4e5", "c3b1", "e5e4"};
   Load(start);
-  for (const char *m : cycle) ASSERT_TRUE(PlayGameMove(M(m)));
+  for (const char *m : cycle) PlayGameMove(M(m));
   ClearTTable();
   RESULT once = SearchGame(4);
   EXPECT_LT(once.score, -500);
   Load(start);
   for (int k = 0; k < 2; k++)
-    for (const char *m : cycle) ASSERT_TRUE(PlayGameMove(M(m)));
+    for (const char *m : cycle) PlayGameMove(M(m));
   ClearTTable();
   RESULT twice = SearchGame(4);
   EXPECT_EQ(twice.score, 0);

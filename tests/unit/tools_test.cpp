@@ -275,13 +275,24 @@ TEST(MseTuner, KFitsTheCurveAndScaleDoesNotPay) {
   // for held_out 1.
   std::vector<double> off = result;
   for (int i = 0; i < n; i++)
-    if (MseHeldOut(i)) off[i] = 1 - off[i];
+    if (MseHeldOut(i, n)) off[i] = 1 - off[i];
   EXPECT_LT(MseError(score.data(), off.data(), n, k, 0), 1e-9);
   EXPECT_GT(MseError(score.data(), off.data(), n, k, 1), 1e-3);
   // Runs of MSE_HELD_OUT_RUN positions: the tenth run of every ten.
-  int run = MSE_HELD_OUT_RUN;
-  EXPECT_TRUE(MseHeldOut(9 * run) && MseHeldOut(10 * run - 1) && MseHeldOut(19 * run));
-  EXPECT_FALSE(MseHeldOut(0) || MseHeldOut(9 * run - 1) || MseHeldOut(10 * run) || MseHeldOut(9));
+  int run = MSE_HELD_OUT_RUN, big = 100000;
+  EXPECT_TRUE(MseHeldOut(9 * run, big) && MseHeldOut(10 * run - 1, big) && MseHeldOut(19 * run, big));
+  EXPECT_FALSE(MseHeldOut(0, big) || MseHeldOut(9 * run - 1, big) || MseHeldOut(10 * run, big) ||
+               MseHeldOut(9, big));
+  // A set of fewer than ten runs holds a tenth of itself out in shorter
+  // runs: from the smallest set the tuner takes, none is left without.
+  for (int size = MSE_HELD_OUT_EVERY; size <= 12 * run; size++) {
+    int held = 0, last = -1;
+    for (int i = 0; i < size; i++)
+      if (MseHeldOut(i, size)) held++, last = i;
+    int expected = size < 10 * run ? size / MSE_HELD_OUT_EVERY : run;
+    ASSERT_EQ(held, expected) << size;
+    ASSERT_EQ(last, 10 * MseHeldOutRun(size) - 1) << size;
+  }
   // The prior costs nothing at the start and grows with the square of the
   // move against the weight's size.
   EXPECT_EQ(MsePrior(335, 335), 0.0);

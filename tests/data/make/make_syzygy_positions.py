@@ -35,7 +35,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests"))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import harness  # noqa: E402
 
 # White has the first group of pieces; each ending is drawn with white and
@@ -202,7 +202,7 @@ def main():
                     chosen.append(pool[e][i])
     missed_count = min(sum(map(len, missed.values())), count)
     print("# Tablebase test positions: position;ending;result;moves keeping it;legal moves")
-    print("# made by scripts/make_syzygy_positions.py; %d of them the engine without tables gets wrong at depth 2"
+    print("# made by tests/data/make/make_syzygy_positions.py; %d of them the engine without tables gets wrong at depth 2"
           % missed_count)
     for line in chosen:
         print(line)

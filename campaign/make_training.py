@@ -13,7 +13,7 @@ or that no longer carry a decision: the side to move in check, and the
 rest of a game once a score comment passes --decided pawns (or names a
 mate), and games without a result.
 
-usage: scripts/make_training.py --out FILE PGN [PGN ...]
+usage: campaign/make_training.py --out FILE PGN [PGN ...]
            [--from N] [--to N] [--decided PAWNS]"""
 import argparse
 import re

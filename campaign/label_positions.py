@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Labels training positions with a second opinion: each position of an
-EPD file (FEN and "tune R;", as scripts/make_training.py writes them) is
+EPD file (FEN and "tune R;", as campaign/make_training.py writes them) is
 searched by a reference engine (stockfish by default) to --depth, and its
 label becomes
 
@@ -12,7 +12,7 @@ a deeper search says what the position itself is worth, so the blend is
 far less noisy than the result alone. --jobs reference engines work at
 once (one thread, Hash 16 each); every --every-th position is kept.
 
-usage: scripts/label_positions.py --in FILE --out FILE [--engine PATH]
+usage: campaign/label_positions.py --in FILE --out FILE [--engine PATH]
            [--depth N] [--lam X] [--jobs N] [--every N]"""
 import argparse
 import re

@@ -4,9 +4,9 @@
 pgn-extract), once each, kept when the engine's own search to --depth
 scores it within --margin centipawns, in a shuffled order (seeded, so the
 same files give the same list). One FEN a line, for
-tests/games/play_games.py --fens and scripts/tune_campaign.py --openings.
+tests/games/play_games.py --fens and campaign/tune_campaign.py --openings.
 
-usage: scripts/make_openings.py --engine PATH --out FILE PGN [PGN ...]
+usage: campaign/make_openings.py --engine PATH --out FILE PGN [PGN ...]
            [--ply N] [--depth N] [--margin CP] [--seed N]"""
 import argparse
 import random

@@ -26,7 +26,7 @@ coefficients, read with their values from the engine's "-tunables" list.
 Every one can be set with "setoption name NAME value N" too, so that
 other SPSA drivers can tune the program over UCI.
 
-usage: scripts/spsa.py --engine PATH [--work DIR] [--iterations N]
+usage: campaign/spsa.py --engine PATH [--work DIR] [--iterations N]
            [--games N] [--jobs N] [--book FILE] [--params NAME,...] [--a A]
            [--base FILE]
 """

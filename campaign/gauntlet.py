@@ -15,12 +15,12 @@ faults, and every set's difference to the first one) goes to standard
 output and to WORK/gauntlet.txt.
 
 A set is NAME or NAME=OPTION=VALUE[,OPTION=VALUE...], UCI options of the
-engine: "built-in", "tuned=Tuned=true", "mine=ParamFile=/path/set.txt".
+engine: "built-in", "mine=ParamFile=/path/set.txt".
 An opponent is a program's name ("toga2", found on PATH or in /usr/games)
-or NAME=COMMAND LINE ("tuned=build/engine64-popcnt -nolog -tuned", for
+or NAME=COMMAND LINE ("mine=build/engine64-popcnt -nolog -params set.txt", for
 self-play at a clock).
 
-usage: scripts/gauntlet.py --engine PATH --work DIR --openings FEN
+usage: campaign/gauntlet.py --engine PATH --work DIR --openings FEN
            [--set SET ...] [--opponents toga2,ethereal-chess]
            [--games N] [--slice N] [--tc BASE+INC] [--jobs N]
            [--max-plies N]"""
@@ -77,6 +77,8 @@ def main():
     ap.add_argument("--tc", default="10+0.1")
     ap.add_argument("--jobs", type=int, default=2, help="play_games.py runs at once")
     ap.add_argument("--max-plies", type=int, default=400)
+    ap.add_argument("--nodes", type=int, default=0,
+                    help="both sides search this many nodes a move instead of playing on the clock")
     args = ap.parse_args()
     args.engine = os.path.abspath(args.engine)
     os.makedirs(args.work, exist_ok=True)
@@ -129,6 +131,7 @@ def main():
         cmd = [sys.executable, os.path.join(ROOT, "tests", "games", "play_games.py"), "--engine",
                args.engine + " -nolog", "--games", str(games), "--time", str(base), "--inc", str(inc),
                "--ponder", "off", "--threads", "1", "--fens", fen_file, "--max-plies", str(args.max_plies),
+               "--nodes", str(args.nodes),
                "--opponent", program, "--opponent-option", "Hash=16", "--opponent-option", "Ponder=false",
                "--option", "Hash=16",
                "--option", "OwnBook=false"]

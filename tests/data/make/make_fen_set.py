@@ -2,7 +2,7 @@
 """Collects distinct positions (the four FEN fields) from EPD/perft files
 into tests/data/fens.txt, the set the position tests read.
 
-usage: make_fen_set.py FILE... > tests/data/fens.txt
+usage: tests/data/make/make_fen_set.py FILE... > tests/data/fens.txt
 """
 import sys
 

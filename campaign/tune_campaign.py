@@ -13,7 +13,7 @@
             error bar and mark;
 6. toga:    each set against each --opponents engine (toga2 by default;
             ethereal-chess too with --opponents toga2,ethereal-chess)
-            at --tc through scripts/gauntlet.py (Hash 16, one thread,
+            at --tc through campaign/gauntlet.py (Hash 16, one thread,
             Ponder off, --jobs games at once), the same openings with
             colours reversed; both scores, error bars and the Elo
             difference.
@@ -22,7 +22,7 @@ Every step writes into --work and is skipped when its product is there,
 so a campaign that was stopped goes on where it stopped. The summary goes
 to standard output and to WORK/campaign.txt.
 
-usage: scripts/tune_campaign.py --engine PATH [--work DIR] [--games N]
+usage: campaign/tune_campaign.py --engine PATH [--work DIR] [--games N]
            [--scored DIR] [--passes N] [--match-games N] [--toga-games N]
            [--tc BASE+INC] [--jobs N] [--steps LIST] [--tuner mse|abs]
            [--opponents toga2,ethereal-chess] [--openings FILE]
@@ -199,14 +199,14 @@ def step_match(args):
 
 
 def step_toga(args):
-    """Both sets against every --opponents engine through scripts/gauntlet.py,
-    from balanced openings of the book's games (scripts/make_openings.py)."""
+    """Both sets against every --opponents engine through campaign/gauntlet.py,
+    from balanced openings of the book's games (campaign/make_openings.py)."""
     openings = args.openings or os.path.join(args.work, "openings.fen")
     if not os.path.exists(openings):
-        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_openings.py"), "--engine", args.engine,
+        subprocess.run([sys.executable, os.path.join(ROOT, "campaign", "make_openings.py"), "--engine", args.engine,
                         "--out", openings, os.path.join(DATA, "twic1256.pgn"),
                         os.path.join(DATA, "carlsen_pgnmentor.pgn")], check=True)
-    r = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "gauntlet.py"), "--engine", args.engine,
+    r = subprocess.run([sys.executable, os.path.join(ROOT, "campaign", "gauntlet.py"), "--engine", args.engine,
                         "--work", os.path.join(args.work, "gauntlet"), "--openings", openings,
                         "--set", "built-in", "--set", "tuned=ParamFile=" + os.path.join(args.work, "tune",
                                                                                         "tune.params"),
