@@ -17,8 +17,8 @@ struct STRENGTH_POINT {
   int margin;
 };
 static const STRENGTH_POINT StrengthPoints[] = {
-    {ELO_LOWEST, 3500, 90}, {1500, 7000, 75},    {1750, 17000, 54},
-    {2000, 110000, 18},     {2200, 350000, 10}, {ELO_HIGHEST, 4000000, 0},
+    {ELO_LOWEST, 2500, 100}, {1500, 5000, 85},   {1750, 9000, 62},
+    {2000, 160000, 15},      {2200, 500000, 8}, {ELO_HIGHEST, 4000000, 0},
 };
 
 STRENGTH StrengthOfElo(int elo) {
