@@ -73,6 +73,7 @@ struct UNDO_ENTRY {
   uint8_t ep_sq;
   uint8_t fifty;
   uint8_t castle;
+  uint8_t piece;      // code of the piece that moved, 0 for a null move
   BITBOARD hash;
   BITBOARD pawn_hash;
 };

@@ -89,6 +89,7 @@ void MakeMove(POSITION *p, MOVE m) {
 
   UNDO_ENTRY *e = &p->undo[p->undo_count];
   e->move = m;
+  e->piece = p->board[from];
   e->captured = (uint8_t)victim;
   e->ep_sq = p->ep_sq;
   e->fifty = p->fifty;
@@ -190,6 +191,7 @@ void MakeNullMove(POSITION *p) {
   if (move_trace) move_trace(p, 0);
   UNDO_ENTRY *e = &p->undo[p->undo_count];
   e->move = 0;
+  e->piece = 0;
   e->captured = 0;
   e->ep_sq = p->ep_sq;
   e->fifty = p->fifty;

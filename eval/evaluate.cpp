@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "eval/internal.h"
+#include "eval/nnue.h"
 
 // Squares where a knight can settle for good: files b-g, White ranks 4-7,
 // Black ranks 2-5, still to be cleared of the enemy pawns' reach.
@@ -242,6 +243,8 @@ void PrefetchEvalCaches(const THREAD_BLOCK *thread, BITBOARD key) {
   __builtin_prefetch((const char *)(pawn_slot + 1) - 1);
 }
 
+static int FullEvaluation(THREAD_BLOCK *thread, int side, int ply, int show, BITBOARD key, EVAL_CACHE_ENTRY *slot);
+
 int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   POSITION *p = &thread->position;
   PLY_RECORD *record = &thread->plies[ply];
@@ -282,7 +285,31 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
     record->eval = slot->score;
     return slot->score;
   }
+  if (NnueInUse()) {
+    // The display's breakdown stays the built-in evaluation's, shown
+    // beside the net's score; the search's per-ply facts are left at 0.
+    if (show) {
+      FullEvaluation(thread, side, ply, show, key, slot);
+      record->hung_value[0] = record->hung_value[1] = 0;
+      record->free_pawn_rank[0] = record->free_pawn_rank[1] = 0;
+    }
+    int score = NnueEvaluate(thread, side, ply);
+    record->eval = (int16_t)score;
+    slot->key = key;
+    slot->score = (int16_t)score;
+    slot->side = (uint8_t)side;
+    slot->free_pawn_rank[0] = slot->free_pawn_rank[1] = 0;
+    slot->hung_value[0] = slot->hung_value[1] = 0;
+    return score;
+  }
+  return FullEvaluation(thread, side, ply, show, key, slot);
+}
 
+// Steps 6 to 16: material, the terms, the blend and the draw factor; the
+// score goes to the ply record and the cache slot.
+static int FullEvaluation(THREAD_BLOCK *thread, int side, int ply, int show, BITBOARD key, EVAL_CACHE_ENTRY *slot) {
+  POSITION *p = &thread->position;
+  PLY_RECORD *record = &thread->plies[ply];
   EvalContext c;
   c.position = p;
   c.record = record;

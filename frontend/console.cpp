@@ -10,6 +10,7 @@
 #include "frontend/input.h"
 #include "frontend/record.h"
 #include "frontend/session.h"
+#include "frontend/uci.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "output/output.h"
@@ -311,6 +312,8 @@ static const CONSOLE_COMMAND ConsoleCommands[] = {
     {"jump", [](const CONSOLE_LINE &c) { JumpCommand(ReadInt(c.words[1])); }},
     {"edit", EditCommand},
     {"set", [](const CONSOLE_LINE &c) { SetCommand(c.words[1], c.words[2]); }},
+    // The options of the UCI language, by the same words (Use NNUE, EvalFile...).
+    {"setoption", [](const CONSOLE_LINE &c) { UciSetOption(c.line); }},
     {"params", [](const CONSOLE_LINE &c) { ParamsCommand(c.line); }},
     {"tune", TuneLine},
     {"perft", [](const CONSOLE_LINE &c) { PerftCommand(c.words[1]); }},

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "eval/nnue.h"
 #include "frontend/display.h"
 #include "output/output.h"
 #include "records/control.h"
@@ -74,6 +75,12 @@ void ShowEvalInfo() {
   snprintf(line, sizeof line, "\neval= %d, qscore= %d, stage= %d, draw_adj= %0.2f\n\n", block->root_eval,
            block->best_score, info.stage, info.draw_adj);
   text += line;
+  // The net's score of the position beside the built-in breakdown.
+  if (const NNUE_NET *net = NnueNet()) {
+    snprintf(line, sizeof line, "nnue= %d (net %s%s, width %d, Use NNUE %s)\n\n", NnueEvaluatePosition(p), net->name,
+             net->embedded ? ", embedded" : "", net->width, NnueInUse() ? "on" : "off");
+    text += line;
+  }
   if (info.hung_pieces) text += SquareList("hung pieces on: ", info.hung_pieces);
   if (info.pinned_pieces) text += SquareList("pinned pieces on :", info.pinned_pieces);
   if (info.free_pawn_rank[0] > 0 || info.free_pawn_rank[1] > 0) {

@@ -10,6 +10,7 @@
 #include "frontend/input.h"
 #include "frontend/session.h"
 #include "frontend/startup.h"
+#include "frontend/uci.h"
 #include "output/output.h"
 #include "platform/platform.h"
 #include "records/control.h"
@@ -18,6 +19,7 @@
 #include "search/threads.h"
 #include "search/timing.h"
 #include "search/ttable.h"
+#include "tools/gendata.h"
 #include "tools/nnue_train.h"
 #include "tools/tools.h"
 
@@ -60,6 +62,27 @@ static void MainLoop() {
 // the first becomes the set in force (and match player B), the second
 // match player A. 0 after a one-line report when a
 // file does not load.
+// "-gen_data" and "-dump_data": a fault of the command line or an unknown
+// option is said in one line and runs nothing; the options are set in
+// their order before the first game.
+static int RunGenData() {
+  if (gen_settings.error[0]) {
+    PrintF("%s\n", gen_settings.error);
+    return 1;
+  }
+  if (gen_settings.mode == GEN_MODE_DUMP) return DumpData();
+  for (int k = 0; k < gen_settings.option_count; k++) {
+    const char *text = gen_settings.options[k], *equals = strchr(text, '=');
+    char name[128];
+    snprintf(name, sizeof name, "%.*s", (int)(equals - text), text);
+    if (!ApplyOption(name, equals + 1)) {
+      PrintF("-gen_data: no option %s\n", name);
+      return 1;
+    }
+  }
+  return GenerateData();
+}
+
 static int LoadParamSwitches() {
   char message[PARAM_MESSAGE];
   PERSONALITY a = DefaultPersonality, b;
@@ -81,9 +104,9 @@ static int LoadParamSwitches() {
 
 int main(int argc, char **argv) {
   srand((unsigned)WallClockMillis());
-  // Several copies of "bench" run in one folder at once, and it leaves
-  // the folder as it was: no log.
-  if (!BenchCommand(argc, argv)) OpenLog();
+  // Several copies of "bench" or "-gen_data" run in one folder at once,
+  // and leave the folder as it was: no log.
+  if (!LoglessCommand(argc, argv)) OpenLog();
   if (!StartUp(argc, argv)) return 1;
 
   int smallest, largest;
@@ -104,6 +127,8 @@ int main(int argc, char **argv) {
     status = TrainNnueCommand(argc - batch_train_nnue, argv + batch_train_nnue);
   } else if (batch_bench) {
     status = RunBench();
+  } else if (gen_settings.mode) {
+    status = RunGenData();
   } else if (batch_anepd) {
     // The EPD test suite runs in place of the command loop.
     status = Run_EPD_Suite() ? 0 : 1;

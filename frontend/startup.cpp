@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "book/book.h"
+#include "eval/nnue.h"
 #include "frontend/display.h"
 #include "frontend/input.h"
 #include "frontend/startup.h"
@@ -14,6 +15,7 @@
 #include "records/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
+#include "tools/gendata.h"
 #include "tools/tools.h"
 
 // Start-up defaults of PBlock.
@@ -54,12 +56,25 @@ static void SetDefaults() {
 }
 
 
+// The net file of "-evalfile" (or of "bench ... nnue FILE"); empty for
+// the embedded net.
+static char eval_file[140];
+
 static void CopyName(char *to, const char *from) {
   strncpy(to, from, 139);
   to[139] = 0;
 }
 
 int BenchCommand(int argc, char **argv) { return argc >= 2 && !strcmp(argv[1], "bench"); }
+
+// Many runs of "-gen_data" share a folder, one per core: none of them
+// replaces the others' log.
+int LoglessCommand(int argc, char **argv) {
+  if (BenchCommand(argc, argv)) return 1;
+  for (int i = 1; i < argc; i++)
+    if (!strcmp(argv[i], "-gen_data") || !strcmp(argv[i], "-dump_data")) return 1;
+  return 0;
+}
 
 // "bench [DEPTH]" searches under settings of its own, whatever else the
 // command line says, so that its node count is the same for every run of
@@ -85,10 +100,22 @@ static void BenchSettings(const char *depth) {
 }
 
 void ReadSwitches(int argc, char **argv) {
+  eval_file[0] = 0;
   if (BenchCommand(argc, argv)) {
-    BenchSettings(argc >= 3 ? argv[2] : nullptr);
+    // "bench [DEPTH] [nnue [FILE]]": the word nnue searches with the net
+    // (the embedded one, or FILE).
+    int at = 2;
+    const char *depth = nullptr;
+    if (at < argc && strcmp(argv[at], "nnue")) depth = argv[at++];
+    BenchSettings(depth);
+    if (at < argc && !strcmp(argv[at], "nnue")) {
+      nnue_enabled = 1;
+      if (at + 1 < argc) CopyName(eval_file, argv[at + 1]);
+    }
     return;
   }
+  bool hash_given = false;
+  gen_settings.mode = 0;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -103,6 +130,7 @@ void ReadSwitches(int argc, char **argv) {
       batch_train_nnue = i + 1;
       break;
     }
+    else if (!strcmp(arg, "-nnue")) nnue_enabled = 1;
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
     else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
     else if (!strcmp(arg, "-d")) {
@@ -115,13 +143,20 @@ void ReadSwitches(int argc, char **argv) {
       PBlock.level_moves = LEVEL_PER_MOVE;
       PBlock.level_time = atof(value) > 0 ? atof(value) : 0;
       i++;
-    } else if (!strcmp(arg, "-hash")) { PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192); i++; }
+    } else if (!strcmp(arg, "-gen_data") || !strcmp(arg, "-dump_data")) {
+      ReadGenSettings(argc, argv, &i);
+    } else if (!strcmp(arg, "-hash")) {
+      hash_given = true;
+      PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192);
+      i++;
+    }
     else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS); i++; }
     else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
     else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
     else if (!strcmp(arg, "-tune_mse")) { CopyName(PBlock.epd_file, value); batch_tune = 2; i++; }
     else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }
     else if (!strcmp(arg, "-params")) { CopyName(params_file, value); i++; }
+    else if (!strcmp(arg, "-evalfile")) { CopyName(eval_file, value); i++; }
     else if (!strcmp(arg, "-params_a")) { CopyName(params_a_file, value); i++; }
     else if (!strncmp(arg, "-scan_pgn", 9) && arg[9] >= '1' && arg[9] <= '3' && !arg[10]) {
       CopyName(scan_file, value);
@@ -129,6 +164,9 @@ void ReadSwitches(int argc, char **argv) {
       i++;
     }
   }
+  // A game of a few thousand nodes a move needs no large table, and a
+  // small one is quick to empty before every game.
+  if (gen_settings.mode == GEN_MODE_PLAY && !hash_given) PBlock.hash_mb = GEN_HASH_MB;
 }
 
 
@@ -162,6 +200,14 @@ int StartUp(int argc, char **argv) {
     return 0;
   }
   InitEval();
+  // The embedded net, or the file of the command line: a file refused
+  // ends the program, with one line saying why.
+  char message[NNUE_MESSAGE];
+  if (!NnueLoadEmbedded(message)) PrintF("%s\n", message);
+  if (eval_file[0] && !NnueLoadFile(eval_file, message)) {
+    PrintF("%s\n", message);
+    return 0;
+  }
   SetPosition(GamePosition(), fen_opn);
   return 1;
 }

@@ -6,6 +6,9 @@
 // runs without a log file; BENCH_DEPTH is its depth when none is given.
 int BenchCommand(int argc, char **argv);
 enum { BENCH_DEPTH = 11 };
+// Whether the program runs without a log file: "bench", "-gen_data" and
+// "-dump_data".
+int LoglessCommand(int argc, char **argv);
 
 // Reads the switches into PBlock and the settings beside it.
 void ReadSwitches(int argc, char **argv);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include "eval/eval.h"
+#include "eval/nnue.h"
 #include "eval/paramfile.h"
 #include "frontend/input.h"
 #include "frontend/session.h"
@@ -18,7 +20,6 @@
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/ttable.h"
-
 
 // ------------------------------------------------------------ options
 
@@ -224,6 +225,33 @@ static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
   ShowMessageF("info string SyzygyProbeLimit set to %d", tb_settings.probe_limit);
 }
 
+// The network evaluation in place of the built-in one, from the next
+// search on; the caches hold the other evaluation's scores.
+static void SetUseNnue(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  int on = !strcmp(value, "true");
+  const NNUE_NET *net = NnueNet();
+  if (on && !net) {
+    nnue_enabled = 0;
+    ShowMessage("info string Use NNUE: no net is loaded, the built-in evaluation stays");
+    return;
+  }
+  nnue_enabled = on;
+  ClearEvalCaches();
+  if (on) ShowMessageF("info string Use NNUE set to 1, net %s, width %d", net->name, net->width);
+  else ShowMessage("info string Use NNUE set to 0");
+}
+
+// A net file, or the embedded net for an empty value. A file refused
+// leaves the net in force, with one line saying why.
+static void SetEvalFile(const UCI_OPTION &, const char *value) {
+  StopSearchAndWait();
+  char message[NNUE_MESSAGE];
+  int loaded = NnueUseEvalFile(value, message);
+  if (loaded) ClearEvalCaches();
+  ShowMessageF("info string %s%s", message, loaded ? "" : "; the net in force stays");
+}
+
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
     {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
@@ -242,6 +270,8 @@ static const UCI_OPTION UciOptions[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
     {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
     {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
+    {"Use NNUE", OPTION_CHECK, 0, 0, 1, SetUseNnue},
+    {"EvalFile", OPTION_STRING, 0, 0, 0, SetEvalFile},
 };
 
 static void ShowOption(const UCI_OPTION &o) {
@@ -276,15 +306,6 @@ static void Identify() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
-// The word "value" in a setoption line after the name's start: standing
-// alone between blanks, so that a name holding it ("knight_value_op") is
-// not cut there.
-static const char *ValueWord(const char *s) {
-  for (const char *at = strstr(s, "value"); at; at = strstr(at + 1, "value"))
-    if (at > s && IsBlank(at[-1]) && (!at[5] || IsBlank(at[5]))) return at;
-  return nullptr;
-}
-
 // Whether a parameter of the set in force has the name.
 static bool ParamExists(const char *name) {
   char found[64];
@@ -294,9 +315,34 @@ static bool ParamExists(const char *name) {
   return false;
 }
 
+// A string option takes the whole value, the others its first word. Any
+// value of a parameter file is an option too, by its name there, whether
+// or not "-tunables" listed it: a tuner sets it like any spin option. 0
+// when nothing has the name.
+static int SetNamedOption(const char *name, const char *word, const char *whole) {
+  for (const UCI_OPTION &o : UciOptions)
+    if (!strcmp(name, o.name)) {
+      o.Set(o, o.type == OPTION_STRING ? whole : word);
+      return 1;
+    }
+  if (!ParamExists(name)) return 0;
+  const UCI_OPTION param = {name, OPTION_SPIN, 0, INT32_MIN, INT32_MAX, nullptr};
+  int number;
+  return SpinValue(param, word, &number) ? SetParamValue(name, number) : 1;
+}
+
+// The word "value" in a setoption line after the name's start: standing
+// alone between blanks, so that a name holding it ("knight_value_op") is
+// not cut there.
+static const char *ValueWord(const char *s) {
+  for (const char *at = strstr(s, "value"); at; at = strstr(at + 1, "value"))
+    if (at > s && IsBlank(at[-1]) && (!at[5] || IsBlank(at[5]))) return at;
+  return nullptr;
+}
+
 // "setoption name NAME [value VALUE]": the name runs from after "name" to
 // the word "value", blanks trimmed; the value is the first word after it.
-static void SetOption(const char *rest) {
+void UciSetOption(const char *rest) {
   const char *name = strstr(rest, "name");
   if (!name) return;
   name += 4;
@@ -318,16 +364,11 @@ static void SetOption(const char *rest) {
     size_t n = strlen(whole);
     while (n > 0 && (whole[n - 1] == ' ' || whole[n - 1] == '\t')) whole[--n] = 0;
   }
-  for (const UCI_OPTION &o : UciOptions)
-    if (!strcmp(option, o.name)) {
-      o.Set(o, o.type == OPTION_STRING ? whole : value);
-      return;
-    }
-  // Any value of a parameter file, by its name there, whether or not
-  // "-tunables" listed it: a tuner sets it like any spin option.
-  const UCI_OPTION param = {option, OPTION_SPIN, 0, INT32_MIN, INT32_MAX, nullptr};
-  int number;
-  if (ParamExists(option) && SpinValue(param, value, &number)) SetParamValue(option, number);
+  SetNamedOption(option, value, whole);
+}
+
+int ApplyOption(const char *name, const char *value) {
+  return SetNamedOption(name, GetWord(value), value);
 }
 
 // ------------------------------------------------------------ positions
@@ -587,7 +628,7 @@ struct UCI_COMMAND {
 static const UCI_COMMAND UciCommands[] = {
     {"uci", [](char *) { Identify(); }},
     {"isready", [](char *) { ShowMessage("readyok"); }},
-    {"setoption", [](char *rest) { SetOption(rest); }},
+    {"setoption", [](char *rest) { UciSetOption(rest); }},
     {"ucinewgame", UciNewGame},
     {"position", Position},
     {"go", Go},

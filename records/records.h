@@ -32,6 +32,19 @@ enum {
   MAX_THREADS = 64
 };
 
+// The network evaluation's hidden-layer sums along the searched path: per
+// ply and perspective (White's, then Black's) the sums before activation,
+// at the width of the net in force (entry (ply * 2 + perspective) * width).
+// Each ply's entry names the piece placement it was computed for (the
+// position's piece key) and the net it was computed with, so a stale
+// entry is never taken for a fresh one.
+enum { NNUE_MAX_WIDTH = 1024 };
+struct NNUE_STACK {
+  int16_t values[MAX_PLY * 2 * NNUE_MAX_WIDTH];
+  BITBOARD key[MAX_PLY];
+  uint32_t net[MAX_PLY];
+};
+
 struct PLY_RECORD {
   int16_t depth;           // remaining depth at node entry
   int16_t eval;            // static evaluation of the node
@@ -87,6 +100,7 @@ struct THREAD_BLOCK {
   uint64_t iter_nodes[MAX_PLY];
   int16_t iter_score[MAX_PLY];
   MOVE pv[MAX_PLY];
+  NNUE_STACK nnue;
 };
 
 extern THREAD_BLOCK *ThreadData[MAX_THREADS + 1];

@@ -200,6 +200,26 @@ static int SearchRootMove(ROOT_SEARCH *r, MOVE_ENTRY *e, int best, int number, i
   return s;
 }
 
+// A line ends at a position drawn by the fifty-move rule or by a third
+// repetition (the game's moves counted): an interface that plays the line
+// out finds the game over there. The search itself scores such positions
+// a ply later (or, next to the root, not at all, so that a game played on
+// past the point still gets a move). The walk is made on a copy of the
+// root, whose piece lists must keep their order, through the undo entries
+// above the root, which the search path overwrites anyway; the move trace
+// would show it as a branch, so it is left out while the trace runs.
+static void EndLineAtDraw(const POSITION *root, MOVE *pv) {
+  if (move_trace) return;
+  POSITION walk = *root;
+  for (int i = 1; i < MAX_PLY - 1 && pv[i]; i++) {
+    MakeMove(&walk, pv[i]);
+    if (walk.fifty >= 100 || Repetitions(&walk) >= 2) {
+      pv[i + 1] = 0;
+      return;
+    }
+  }
+}
+
 // A move better than the best so far becomes the thread's result (and the
 // program's, on the main thread's first line) and moves to the front of
 // its part of the list.
@@ -212,6 +232,7 @@ static void NewRootBest(const ROOT_SEARCH *r, MOVE_ENTRY *e, int score, const MO
   AtomicStore(block->pv[1], e->move);
   AtomicStore(block->best_depth, depth);
   CopyChildPV(block->pv, child_pv, 1);
+  EndLineAtDraw(r->p, block->pv);
   if (pv_index == 0 && r->t == 1) NewBestMove(block);
   MOVE_ENTRY moved = *e;
   for (MOVE_ENTRY *x = e; x > root->list + pv_index; x--) x[0] = x[-1];

@@ -172,6 +172,17 @@ int ProbeWDL(THREAD_BLOCK *block, const POSITION *p, int ply, int *score, int *b
   return 1;
 }
 
+int ProbeGameResult(const POSITION *p) {
+  if (!tb_cardinality || !TablebasePosition(p)) return -1;
+  TB_BOARD b = TbBoard(p);
+  unsigned wdl = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep,
+                              b.white_to_move);
+  if (wdl == TB_RESULT_FAILED) return -1;
+  if (wdl == TB_WIN || (wdl == TB_CURSED_WIN && !tb_settings.rule50)) return 2;
+  if (wdl == TB_LOSS || (wdl == TB_BLESSED_LOSS && !tb_settings.rule50)) return 0;
+  return 1;
+}
+
 // ---------------------------------------------------------------- root
 // Every move of the next search's root ranked by the tables, best first
 // (in a rank, the quickest way to zeroing first when won, the slowest when

@@ -41,6 +41,11 @@ inline bool TablebasePosition(const POSITION *p) {
 // draw exact), 0 when the tables have no answer. Counts a hit.
 int ProbeWDL(THREAD_BLOCK *block, const POSITION *p, int ply, int *score, int *bound);
 
+// The tables' verdict on a game position for its side to move: 0 lost,
+// 1 drawn, 2 won; -1 when they do not answer it. A win or a loss that the
+// fifty-move rule spoils is a draw while Syzygy50MoveRule is on.
+int ProbeGameResult(const POSITION *p);
+
 // Root of the next search (the game position, before the threads start):
 // when the tables answer it, its moves are ranked, those that keep its
 // result first, the quickest way to the next capture or pawn move first.

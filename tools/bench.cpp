@@ -4,7 +4,9 @@
 // compiler or a machine that changes the tree shows at once; the rate
 // tells how fast this build runs here.
 #include <cstdint>
+#include <cstdio>
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "output/output.h"
 #include "platform/platform.h"
 #include "records/control.h"
@@ -88,8 +90,10 @@ static void SearchBenchPosition() {
 }
 
 int RunBench() {
-  PrintF("Bench: %d positions, depth %d, %d thread, Hash %d MB\n", BENCH_POSITIONS, PBlock.max_depth,
-         PBlock.num_threads, PBlock.hash_mb);
+  char net[NNUE_NAME + 8] = "";
+  if (NnueInUse()) snprintf(net, sizeof net, ", net %s", NnueNet()->name);
+  PrintF("Bench: %d positions, depth %d, %d thread, Hash %d MB%s\n", BENCH_POSITIONS, PBlock.max_depth,
+         PBlock.num_threads, PBlock.hash_mb, net);
   InitEval();
   POSITION *game = GamePosition();
   uint64_t total_nodes = 0;

@@ -1,7 +1,8 @@
 // The training run: positions shuffled across games, a held-out part, one
-// gradient per batch summed from the threads' parts in a fixed order, Adam
+// gradient per batch summed from fixed parts (lanes) in a fixed order, Adam
 // steps, a checkpoint after every pass from which a stopped run resumes to
 // the same net as an unstopped one.
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -23,12 +24,24 @@ void NnueSay(const char *format, ...) {
   fflush(stdout);
 }
 
+// A batch is cut into LANES parts whatever the number of threads; a thread
+// takes the next lane free, so a thread the system holds back delays the
+// batch by one lane at most. Each lane has its gradient and the rows its
+// pieces touched; the lanes are summed in lane order, so the net does not
+// depend on the number of threads. The rows are summed in blocks of
+// ROW_BLOCK, the last block being the biases and output weights.
+enum { LANES = 32, ROW_BLOCK = 8, ROW_BLOCKS = 768 / ROW_BLOCK };
+// The sums of one block at the widest net.
+constexpr size_t BLOCK_FLOATS = (size_t)ROW_BLOCK * NNUE_MAX_HIDDEN;
+
 struct TRAINER {
   const NNUE_TRAIN_ARGS *args;
   NNUE_FLOAT_NET net;
   float *m, *v;
-  float *grad[NNUE_MAX_THREADS];
-  double loss[NNUE_MAX_THREADS];
+  float *grad[LANES];
+  uint8_t touched[LANES][NNUE_INPUTS];
+  double loss[LANES];
+  std::atomic<int> next;
   const PACKED_POSITION *train, *held;
   size_t train_count, held_count;
   uint32_t *order;
@@ -49,9 +62,9 @@ static double Target(const UNPACKED_POSITION *p, double lambda) {
 }
 
 // One position's loss, and with gradient set its gradient added there
-// (scaled by `scale`).
+// (scaled by `scale`) and the rows it adds to marked in touched.
 static double Step(const NNUE_FLOAT_NET *net, const PACKED_POSITION *record, double lambda, float *gradient,
-                   float scale) {
+                   uint8_t *touched, float scale) {
   UNPACKED_POSITION p;
   UnpackPosition(record, &p);
   const int n = net->hidden;
@@ -93,6 +106,7 @@ static double Step(const NNUE_FLOAT_NET *net, const PACKED_POSITION *record, dou
   gb[0] += g;
   // Only the rows of the pieces on the board take a gradient.
   for (int j = 0; j < p.count; j++) {
+    touched[feature[p.stm][j]] = touched[feature[p.stm ^ 1][j]] = 1;
     float *row = gw + (size_t)feature[p.stm][j] * n;
     for (int i = 0; i < n; i++) row[i] += d_us[i];
     row = gw + (size_t)feature[p.stm ^ 1][j] * n;
@@ -101,56 +115,97 @@ static double Step(const NNUE_FLOAT_NET *net, const PACKED_POSITION *record, dou
   return error * error;
 }
 
-static size_t Share(size_t total, int k, int threads) { return total / threads * k + (total % threads) * k / threads; }
+static size_t Share(size_t total, int k, int parts) { return total / parts * k + (total % parts) * k / parts; }
 
-static void GradientJob(int k, int threads, void *argument) {
+static void GradientJob(int, int, void *argument) {
   TRAINER *t = (TRAINER *)argument;
-  memset(t->grad[k], 0, t->net.count * sizeof(float));
-  size_t from = Share(t->batch_size, k, threads), to = Share(t->batch_size, k + 1, threads);
   float scale = 1.0f / (float)t->batch_size;
-  double loss = 0;
-  for (size_t i = from; i < to; i++)
-    loss += Step(&t->net, &t->train[t->order[t->batch_start + i]], t->args->lambda, t->grad[k], scale);
-  t->loss[k] = loss;
+  for (int lane; (lane = t->next.fetch_add(1)) < LANES;) {
+    size_t from = Share(t->batch_size, lane, LANES), to = Share(t->batch_size, lane + 1, LANES);
+    double loss = 0;
+    for (size_t i = from; i < to; i++)
+      loss += Step(&t->net, &t->train[t->order[t->batch_start + i]], t->args->lambda, t->grad[lane],
+                   t->touched[lane], scale);
+    t->loss[lane] = loss;
+  }
 }
 
-// Each thread sums its slice of the parameters over every thread's
-// gradient, in thread order, and takes the Adam step there.
-static void AdamJob(int k, int threads, void *argument) {
-  TRAINER *t = (TRAINER *)argument;
-  size_t from = Share(t->net.count, k, threads), to = Share(t->net.count, k + 1, threads);
-  size_t last = t->net.count - 1;  // the output bias, never clipped
+// Adam on the parameters first..first+count-1 with their gradient g.
+static void Adam(TRAINER *t, size_t first, const float *g, size_t count) {
   const float b1 = (float)ADAM_B1, b2 = (float)ADAM_B2, eps = (float)ADAM_EPS;
+  size_t last = t->net.count - 1;  // the output bias, never clipped
   float *p = t->net.params, *m = t->m, *v = t->v;
-  for (size_t i = from; i < to; i++) {
-    float g = 0;
-    for (int j = 0; j < threads; j++) g += t->grad[j][i];
-    m[i] = b1 * m[i] + (1 - b1) * g;
-    v[i] = b2 * v[i] + (1 - b2) * g * g;
-    float step = t->lr * (m[i] / t->bias1) / (std::sqrt(v[i] / t->bias2) + eps);
-    float x = p[i] - step;
+  for (size_t j = 0, i = first; j < count; j++, i++) {
+    m[i] = b1 * m[i] + (1 - b1) * g[j];
+    v[i] = b2 * v[i] + (1 - b2) * g[j] * g[j];
+    float x = p[i] - t->lr * (m[i] / t->bias1) / (std::sqrt(v[i] / t->bias2) + eps);
     if (i != last) x = x > NNUE_CLIP ? NNUE_CLIP : x < -NNUE_CLIP ? -NNUE_CLIP : x;
     p[i] = x;
   }
 }
 
-static void HeldOutJob(int k, int threads, void *argument) {
+// Each block of rows summed over the lanes that touched them, in lane
+// order, the lanes' rows cleared for the next batch, and the step taken.
+static void AdamJob(int, int, void *argument) {
   TRAINER *t = (TRAINER *)argument;
-  size_t from = Share(t->held_count, k, threads), to = Share(t->held_count, k + 1, threads);
-  double loss = 0;
-  for (size_t i = from; i < to; i++) loss += Step(&t->net, &t->held[i], t->args->lambda, nullptr, 0);
-  t->loss[k] = loss;
+  const int n = t->net.hidden;
+  float g[BLOCK_FLOATS];
+  for (int block; (block = t->next.fetch_add(1)) <= ROW_BLOCKS;) {
+    size_t first, count;
+    if (block < ROW_BLOCKS) {
+      first = (size_t)block * ROW_BLOCK * n, count = (size_t)ROW_BLOCK * n;
+      memset(g, 0, count * sizeof(float));
+      for (int r = block * ROW_BLOCK; r < (block + 1) * ROW_BLOCK; r++) {
+        float *sum = g + (size_t)(r - block * ROW_BLOCK) * n;
+        for (int lane = 0; lane < LANES; lane++) {
+          if (!t->touched[lane][r]) continue;
+          float *row = t->grad[lane] + (size_t)r * n;
+          for (int i = 0; i < n; i++) sum[i] += row[i];
+          memset(row, 0, n * sizeof(float));
+          t->touched[lane][r] = 0;
+        }
+      }
+      Adam(t, first, g, count);
+    } else {
+      first = (size_t)NNUE_INPUTS * n, count = t->net.count - first;
+      for (size_t done = 0; done < count; done += BLOCK_FLOATS) {
+        size_t part = count - done < BLOCK_FLOATS ? count - done : BLOCK_FLOATS;
+        memset(g, 0, part * sizeof(float));
+        for (int lane = 0; lane < LANES; lane++) {
+          float *row = t->grad[lane] + first + done;
+          for (size_t i = 0; i < part; i++) g[i] += row[i];
+          memset(row, 0, part * sizeof(float));
+        }
+        Adam(t, first + done, g, part);
+      }
+    }
+  }
+}
+
+static void HeldOutJob(int, int, void *argument) {
+  TRAINER *t = (TRAINER *)argument;
+  for (int lane; (lane = t->next.fetch_add(1)) < LANES;) {
+    size_t from = Share(t->held_count, lane, LANES), to = Share(t->held_count, lane + 1, LANES);
+    double loss = 0;
+    for (size_t i = from; i < to; i++) loss += Step(&t->net, &t->held[i], t->args->lambda, nullptr, nullptr, 0);
+    t->loss[lane] = loss;
+  }
+}
+
+static void RunLanes(TRAINER *t, void (*job)(int, int, void *)) {
+  t->next.store(0);
+  NnueWorkersRun(job, t);
 }
 
 static double SumLosses(const TRAINER *t) {
   double sum = 0;
-  for (int k = 0; k < NnueWorkersCount(); k++) sum += t->loss[k];
+  for (int lane = 0; lane < LANES; lane++) sum += t->loss[lane];
   return sum;
 }
 
 static double HeldOutLoss(TRAINER *t) {
   if (!t->held_count) return 0;
-  NnueWorkersRun(HeldOutJob, t);
+  RunLanes(t, HeldOutJob);
   return SumLosses(t) / t->held_count;
 }
 
@@ -173,27 +228,30 @@ static void ShuffleRecords(PACKED_POSITION *records, size_t count, uint64_t seed
 // run drawn from the seed with the probability fraction. Their number.
 enum { HOLD_RUN = 128 };
 static size_t HoldOut(PACKED_POSITION *records, size_t count, double fraction, uint64_t seed) {
+  if (fraction <= 0) return 0;
   uint64_t state = NnueMix(seed ^ 0x686f6c646f7574ULL);
-  size_t kept = 0;
-  PACKED_POSITION *held = (PACKED_POSITION *)malloc((count / HOLD_RUN + 1) * HOLD_RUN * sizeof *held);
-  size_t held_count = 0;
-  if (!held || fraction <= 0) {
-    free(held);
+  size_t runs = (count + HOLD_RUN - 1) / HOLD_RUN, held_count = 0;
+  uint8_t *out = (uint8_t *)calloc(runs ? runs : 1, 1);
+  if (!out) return 0;
+  for (size_t run = 0; run < runs; run++) {
+    size_t n = count - run * HOLD_RUN < HOLD_RUN ? count - run * HOLD_RUN : (size_t)HOLD_RUN;
+    bool drawn = (NnueRandom(&state) >> 11) * (1.0 / 9007199254740992.0) < fraction;
+    if (drawn && held_count + n < count) out[run] = 1, held_count += n;
+  }
+  PACKED_POSITION *held = (PACKED_POSITION *)malloc((held_count ? held_count : 1) * sizeof *held);
+  if (!held) {
+    free(out);
     return 0;
   }
-  for (size_t run = 0; run < count; run += HOLD_RUN) {
-    size_t n = count - run < HOLD_RUN ? count - run : (size_t)HOLD_RUN;
-    bool out = (NnueRandom(&state) >> 11) * (1.0 / 9007199254740992.0) < fraction;
-    if (out && held_count + n < count) {
-      memcpy(held + held_count, records + run, n * sizeof *held);
-      held_count += n;
-    } else {
-      memmove(records + kept, records + run, n * sizeof *held);
-      kept += n;
-    }
+  size_t kept = 0, taken = 0;
+  for (size_t run = 0; run < runs; run++) {
+    size_t at = run * HOLD_RUN, n = count - at < HOLD_RUN ? count - at : (size_t)HOLD_RUN;
+    if (out[run]) memcpy(held + taken, records + at, n * sizeof *held), taken += n;
+    else memmove(records + kept, records + at, n * sizeof *held), kept += n;
   }
   memcpy(records + kept, held, held_count * sizeof *held);
   free(held);
+  free(out);
   return held_count;
 }
 
@@ -222,7 +280,8 @@ static uint64_t DataHash(const PACKED_POSITION *records, size_t count) {
 }
 
 // ---------------------------------------------------------------- checkpoint
-// Every field 8 bytes wide, so the layout is the same in every program.
+// Every field 8 bytes wide, so the layout is the same in every program
+// (threads only says what the run used).
 struct CHECKPOINT {
   char magic[8];
   uint64_t hidden, passes, batch, drop, seed, train_count, held_count, data_hash, threads, pass_done, step;
@@ -232,7 +291,7 @@ struct CHECKPOINT {
 static void CheckpointOf(const TRAINER *t, uint64_t data_hash, int pass_done, CHECKPOINT *c) {
   const NNUE_TRAIN_ARGS *a = t->args;
   memset(c, 0, sizeof *c);
-  memcpy(c->magic, "VNNCKPT1", 8);
+  memcpy(c->magic, "VNNCKPT2", 8);
   c->hidden = (uint64_t)a->hidden, c->passes = (uint64_t)a->passes, c->batch = (uint64_t)a->batch;
   c->drop = (uint64_t)a->drop, c->seed = a->seed, c->train_count = t->train_count;
   c->held_count = t->held_count, c->data_hash = data_hash, c->threads = (uint64_t)a->threads;
@@ -288,9 +347,6 @@ static int ReadCheckpoint(TRAINER *t, const char *path, uint64_t data_hash) {
     NnueSay("the checkpoint %s %s: remove it or name another (checkpoint FILE)\n", path, differs);
     return -1;
   }
-  if (c.threads != want.threads)
-    NnueSay("the checkpoint was made with %d threads: the net will differ from an unstopped run's\n",
-            (int)c.threads);
   t->step = c.step;
   return (int)c.pass_done;
 }
@@ -308,7 +364,7 @@ static int AllocTrainer(TRAINER *t, int hidden) {
   t->m = (float *)calloc(n, sizeof(float));
   t->v = (float *)calloc(n, sizeof(float));
   int ok = t->m && t->v;
-  for (int k = 0; k < NnueWorkersCount(); k++) ok = ok && (t->grad[k] = (float *)malloc(n * sizeof(float)));
+  for (int lane = 0; lane < LANES; lane++) ok = ok && (t->grad[lane] = (float *)calloc(n, sizeof(float)));
   t->order = (uint32_t *)malloc((t->train_count ? t->train_count : 1) * sizeof(uint32_t));
   return ok && t->order;
 }
@@ -316,7 +372,7 @@ static int AllocTrainer(TRAINER *t, int hidden) {
 static void FreeTrainer(TRAINER *t) {
   NnueNetFree(&t->net);
   free(t->m), free(t->v), free(t->order);
-  for (int k = 0; k < NNUE_MAX_THREADS; k++) free(t->grad[k]);
+  for (int lane = 0; lane < LANES; lane++) free(t->grad[lane]);
 }
 
 static int RunPasses(TRAINER *t, int first, uint64_t data_hash, const char *checkpoint,
@@ -333,9 +389,9 @@ static int RunPasses(TRAINER *t, int first, uint64_t data_hash, const char *chec
       t->step++;
       t->bias1 = (float)(1 - std::pow(ADAM_B1, (double)t->step));
       t->bias2 = (float)(1 - std::pow(ADAM_B2, (double)t->step));
-      NnueWorkersRun(GradientJob, t);
+      RunLanes(t, GradientJob);
       loss += SumLosses(t);
-      NnueWorkersRun(AdamJob, t);
+      RunLanes(t, AdamJob);
     }
     double seconds = MonotonicSeconds() - started;
     double train = loss / t->train_count, held = HeldOutLoss(t);

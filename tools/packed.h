@@ -21,6 +21,9 @@ struct PACKED_POSITION {
 // within the int16 range) and the game's result from white's side.
 void PackPosition(const POSITION *p, int score_white, int result_white, int ply, PACKED_POSITION *out);
 
+// The game's result of a record packed before the game ended.
+inline void SetPackedResult(PACKED_POSITION *r, int result_white) { r->bytes[26] = (uint8_t)result_white; }
+
 struct UNPACKED_POSITION {
   int count;                  // pieces on the board
   uint8_t square[PACKED_MAX_PIECES];  // ascending

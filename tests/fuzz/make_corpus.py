@@ -8,6 +8,7 @@ Writes OUT_DIR/<target>/<n> files: a few dozen small inputs per target
 ENGINE (a built engine64), the book target also gets a real book built by
 "mkbook" from a few games.
 """
+import glob
 import os
 import re
 import shutil
@@ -120,6 +121,16 @@ def main():
         finally:
             shutil.rmtree(folder)
     write(out, "book", books)
+
+    # Net files: the repository's nets cut short (the whole ones are
+    # longer than an input), their headers, and headers with a body that
+    # the odd first byte repeats to a whole net.
+    nets = []
+    for path in sorted(glob.glob(os.path.join(HERE, "..", "..", "nets", "*.nnue"))):
+        net = open(path, "rb").read()
+        nets += [b"\0" + net[:24], b"\0" + net[:4000], b"\1" + net[:24], b"\1" + net[:2000],
+                 b"\1" + net[:4] + bytes([255, 3, 0, 0]) + net[8:600]]
+    write(out, "net", nets + [b"\0VNN1", b"\1VNN1" + bytes(20) + b"\x7f\xff"])
 
 
 if __name__ == "__main__":

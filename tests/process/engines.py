@@ -77,6 +77,8 @@ UCI_ID = [
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    "option name Use NNUE type check default false",
+    "option name EvalFile type string default <empty>",
 ]
 
 
@@ -102,7 +104,7 @@ class ProgramTest(unittest.TestCase):
 # "bench [DEPTH]" prints a head line, one line per position, the time and
 # the totals last; a testing framework reads the last lines for an integer
 # followed by "nodes" and one followed by "nps".
-BENCH_HEAD = re.compile(r"^Bench: (\d+) positions, depth (\d+), 1 thread, Hash 16 MB$")
+BENCH_HEAD = re.compile(r"^Bench: (\d+) positions, depth (\d+), 1 thread, Hash 16 MB(?:, net (\S+))?$")
 BENCH_POSITION = re.compile(r"^Position +(\d+): +(\d+) nodes +(\d+\.\d{3}) s$")
 BENCH_TIME = re.compile(r"^Time: (\d+\.\d{3}) s$")
 BENCH_TOTAL = re.compile(r"^Bench: (\d+) nodes (\d+) nps$")
@@ -117,7 +119,7 @@ class BenchRun:
         self.status, self.seconds = status, seconds
         self.lines = out.decode("utf-8", "replace").splitlines()
         self.stderr = err.decode("utf-8", "replace")
-        self.depth = self.nodes = self.nps = self.time = None
+        self.depth = self.nodes = self.nps = self.time = self.net = None
         self.positions = []
         self.parse_error = self._parse()
 
@@ -129,6 +131,7 @@ class BenchRun:
         if not head:
             return "head line %r" % lines[0]
         self.depth = int(head.group(2))
+        self.net = head.group(3)  # the net's name with "bench ... nnue", else None
         for number, line in enumerate(lines[1:-2], 1):
             m = BENCH_POSITION.match(line)
             if not m or int(m.group(1)) != number:

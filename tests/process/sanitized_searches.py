@@ -1,8 +1,8 @@
 """Searches on several threads through engine64 of a sanitizer build
 (cmake -DVORN_SANITIZE=thread or address; ctest runs this file only in
 such a build): a fixed-depth search, a timed one stopped by the clock,
-one stopped by "stop", one ended by the next "go", a change of the thread count between searches, and
-"quit". Each command waits for what the one before asked for, so the
+one stopped by "stop", one ended by the next "go", a change of the thread count between searches,
+searches with the network evaluation on four threads, and "quit". Each command waits for what the one before asked for, so the
 commands reach the program while searches run, as an interface sends them.
 
 Fails when the sanitizer reports anything (a data race, a bad memory
@@ -57,6 +57,16 @@ class SanitizedSearches(unittest.TestCase):
         e.until("info string Threads set to 2")
         e.tell("position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3")
         e.tell("go depth 9")
+        best()
+        # The net's sums are each thread's own; the net is read by all.
+        e.tell("setoption name Threads value 4")
+        e.until("info string Threads set to 4")
+        e.tell("setoption name Use NNUE value true")
+        e.until("info string Use NNUE set to 1")
+        e.tell("position startpos moves e2e4 c7c5")
+        e.tell("go depth 10")
+        best()
+        e.tell("go movetime 2000")
         best()
         status = e.quit(timeout=60)
         reports = "".join(open(path).read() for path in sorted(glob.glob(report + ".*")))

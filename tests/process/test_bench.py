@@ -23,6 +23,8 @@ PROGRAMS = engines.programs()
 # All programs, engine32 emulated where it must be, agree at this depth
 # (about 2 million nodes); the 64-bit ones at the default depth too.
 CROSS_DEPTH = 9
+# The built-in evaluation's count at the default depth, on every program.
+BUILT_IN_NODES = 7320920
 # Each run must end well within a framework's 60 s.
 TIME_LIMIT = 40.0
 
@@ -103,6 +105,24 @@ class SameTreeEverywhere(BenchBase):
                 self.assertIsNone(r.parse_error)
                 self.assertEqual(r.depth, CROSS_DEPTH)
                 self.assertEqual(r.positions, done[PROGRAMS[0]].positions)
+
+    def test_every_program_counts_the_same_nodes_with_the_net(self):
+        # "bench [DEPTH] nnue" searches with the embedded net: integer
+        # arithmetic, so the same tree on every program; at the default
+        # depth another tree than the built-in evaluation's.
+        runs = {p: engines.start_bench(engines.bench_argv(p, CROSS_DEPTH, ["nnue"])) for p in PROGRAMS}
+        done = {p: engines.finish_bench(s, 300 * engines.slowdown(p)) for p, s in runs.items()}
+        for program, r in done.items():
+            with self.subTest(program):
+                self.assertEqual(r.status, 0, r.lines[-3:])
+                self.assertIsNone(r.parse_error)
+                self.assertRegex(r.net or "", r"^vorn-[0-9a-f]{12}\.nnue$")
+                self.assertEqual(r.positions, done[PROGRAMS[0]].positions)
+        program = sixty_four_bit()[0]
+        with_net, built_in = self.bench(program, None, ["nnue"]), self.bench(program)
+        self.assertEqual(built_in.nodes, BUILT_IN_NODES)
+        self.assertIsNone(built_in.net)
+        self.assertNotEqual(with_net.nodes, BUILT_IN_NODES)
 
     def test_two_copies_at_once_at_the_default_depth(self):
         # As a framework runs it: one copy per core, the same count, each

@@ -8,6 +8,7 @@ A hang shows as the time-out of a read (the harness gives up), never as a
 timing assertion.
 """
 import os
+import random
 import re
 import sys
 import unittest
@@ -229,6 +230,46 @@ class PastTheFiftyMovePoint(UciTest):
                         self.assert_legal(position, move, ponder)
                         if mate:
                             self.assertEqual(move, mate)
+
+    def quiet_walk(self, plies):
+        """plies moves of queen and king against king from FEN in which no
+        position comes twice (so no repetition shortens a line) and the
+        queen stays, chosen by a seeded draw among the legal moves that
+        stockfish lists."""
+        ref, draw = self.referee(), random.Random(41)
+        where, moves, seen = self.FEN.strip(), [], set()
+        while len(moves) < plies:
+            options = ref.legal_moves(where)
+            draw.shuffle(options)
+            for move in options:
+                after = where + " " + move
+                fen = " ".join(ref.fen(after)[0].split()[:4])
+                if fen not in seen and "Q" in fen and ref.legal_moves(after):
+                    seen.add(fen)
+                    moves.append(move)
+                    where = after
+                    break
+            else:
+                self.fail("the walk is stuck after %r" % moves)
+        return where
+
+    def test_lines_end_at_the_fifty_move_point(self):
+        # Queen and king against king: every move is quiet, so 95 plies
+        # after the set-up a line holds 5 moves at most (the fifth reaches
+        # the point), and 101 plies in only the move itself.
+        walks = [(self.quiet_walk(95), 5), (self.quiet_walk(101), 1)]
+        for program in FAST:
+            e = self.start(program)
+            with e:
+                for position, longest in walks:
+                    with self.subTest(program=program, longest=longest):
+                        e.send(position + "\ngo depth 9\n")
+                        got, _, ponder = self.bestmove(e)
+                        lines = [l.split(" pv ")[1].split() for l in got if " pv " in l]
+                        self.assertTrue(lines, got)
+                        self.assertLessEqual(max(map(len, lines)), longest, got[-3:])
+                        if longest == 1:
+                            self.assertIsNone(ponder)
 
     def test_long_quiet_games_still_score_as_draws(self):
         # With the counter wrapping at 256 plies these games looked fresh:

@@ -434,6 +434,24 @@ class WineBenchTest(unittest.TestCase):
                 self.assertEqual(r.positions, linux.positions)
                 print("\n%s under Wine: %s" % (name, r.describe()), file=sys.stderr)
 
+    def test_bench_with_the_net_counts_the_nodes_of_the_linux_programs(self):
+        # The net's integer arithmetic gives the same tree on both systems.
+        self.assertIn("engine64", engines.programs(), "engine64 not built in %s" % engines.BUILD)
+        linux = engines.run_bench(engines.bench_argv("engine64", None, ["nnue"]))
+        self.assertIsNone(linux.parse_error, linux.lines[-3:])
+        self.assertIsNotNone(linux.net)
+        for name in EXES:
+            with self.subTest(name):
+                skip_if_cannot_run(self, name)
+                r = engines.run_bench([loader_for(name), exe_path(name), "bench", "nnue"],
+                                      cwd=tempfile.mkdtemp(prefix="run-", dir=STATE["tmp"]),
+                                      env=wine_env(), timeout=600)
+                self.assertEqual(r.status, 0, r.lines[-3:])
+                self.assertIsNone(r.parse_error, r.lines[-3:])
+                self.assertEqual(r.net, linux.net)
+                self.assertEqual(r.positions, linux.positions)
+                print("\n%s under Wine with the net: %s" % (name, r.describe()), file=sys.stderr)
+
 
 def clean(raw):
     """Terminal output as plain text: Wine's console writes cursor moves

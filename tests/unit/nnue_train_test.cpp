@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 #include "tests/unit/common.h"
 #include "tools/nnue_train.h"
 
-static std::string NnuePath(const char *name) { return testing::TempDir() + "vorn_nnue_" + name; }
+// Names of this process alone: other checkouts run these tests at once.
+static std::string NnuePath(const char *name) {
+  static const std::string tag = std::to_string(std::random_device{}());
+  return testing::TempDir() + "vorn_nnue_" + tag + "_" + name;
+}
 static std::string FixturePath() { return std::string(VORN_TEST_DATA) + "/nnue_positions.txt"; }
 
 static std::vector<uint8_t> FileBytesOf(const std::string &path) {
@@ -185,6 +190,7 @@ TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
          worst, total / positions.size(), worst_back);
   NnueNetFree(&net);
   NnueNetFree(&back);
+  remove(path.c_str());
 }
 
 TEST(NnueNet, FilesOfAnotherShapeAreRefused) {
@@ -212,6 +218,7 @@ TEST(NnueNet, FilesOfAnotherShapeAreRefused) {
   fwrite(good.data(), 1, good.size() - 1, f);  // a byte short
   fclose(f);
   EXPECT_EQ(NnueReadNet(&net, path.c_str(), message, sizeof message), 0);
+  remove(path.c_str());
 }
 
 // ---------------------------------------------------------------- runs
@@ -255,19 +262,21 @@ TEST(NnueTrain, LowersTheHeldOutLoss) {
   Remove(out);
 }
 
-TEST(NnueTrain, SameSeedSameNetAndAStoppedRunResumesToIt) {
+TEST(NnueTrain, SameSeedSameNetOnAnyThreadsAndAStoppedRunResumesToIt) {
   std::string one = NnuePath("one.nnue"), two = NnuePath("two.nnue"), other = NnuePath("other.nnue");
   Remove(one), Remove(two), Remove(other);
   NNUE_TRAIN_ARGS a = SmallRun(one, 3);
   ASSERT_TRUE(NnueTrain(&a, &report));
   std::vector<uint8_t> unstopped = FileBytesOf(one);
 
-  NNUE_TRAIN_ARGS b = SmallRun(two, 3);
+  // Stopped and resumed, on another number of threads.
+  NNUE_TRAIN_ARGS b = SmallRun(two, 1);
   b.stop_after = 5;
   ASSERT_TRUE(NnueTrain(&b, &report));
   EXPECT_EQ(report.passes_done, 5);
   EXPECT_TRUE(FileBytesOf(two).empty());  // no final net yet
   b.stop_after = 0;
+  b.threads = 4;
   ASSERT_TRUE(NnueTrain(&b, &report));
   EXPECT_EQ(report.first_pass, 6);
   EXPECT_EQ(FileBytesOf(two), unstopped);

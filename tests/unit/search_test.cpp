@@ -220,6 +220,45 @@ TEST(Search, FiftyMoveRule) {
   EXPECT_EQ(SearchGame(3).score, 9998);
 }
 
+TEST(Search, LinesEndWhereTheFiftyMoveRuleDraws) {
+  // (position, half-move count at the root, the longest line allowed): no
+  // move of the line may follow a position a hundred half-moves after the
+  // last capture or pawn move, counted here from the board itself, but
+  // the first (a game played on past the point still gets a move). Far
+  // from the point, or with a pawn to move, a line runs long.
+  struct CASE {
+    const char *fen;
+    int fifty, longest;
+  } cases[] = {
+      {"8/8/8/4k3/8/8/8/KQ6 w - -", 0, MAX_PLY}, {"8/8/8/4k3/8/8/8/KQ6 w - -", 95, 5},
+      {"8/8/8/4k3/8/8/8/KQ6 w - -", 99, 1},      {"8/8/8/4k3/8/8/8/KQ6 w - -", 100, 1},
+      {"8/8/8/4k3/8/8/8/KQ6 w - -", 140, 1},     {"8/8/3k4/8/8/8/3P4/K2R4 w - -", 96, MAX_PLY},
+  };
+  for (const CASE &c : cases) {
+    Load(c.fen);
+    Game()->fifty = (uint8_t)c.fifty;
+    ClearTTable();
+    SearchGame(8);
+    POSITION walk = *Game();
+    int count = c.fifty, length = 0;
+    for (int i = 1; i < MAX_PLY && PBlock.pv[i]; i++) {
+      if (i > 1) {
+        ASSERT_LT(count, 100) << c.fen << " " << c.fifty << ": a move after the fifty-move point, at " << i;
+      }
+      MOVE m = PBlock.pv[i];
+      bool resets = PieceType(walk.board[MoveFrom(m)]) == PAWN || walk.board[MoveTo(m)];
+      MakeMove(&walk, m);
+      count = resets ? 0 : count + 1;
+      length = i;
+    }
+    EXPECT_GE(length, 1) << c.fen << " " << c.fifty;
+    EXPECT_LE(length, c.longest) << c.fen << " " << c.fifty;
+    if (c.longest == MAX_PLY) {
+      EXPECT_GE(length, 4) << c.fen << " " << c.fifty;
+    }
+  }
+}
+
 TEST(Search, DepthZeroGivesTheQuiescenceScore) {
   // The result stays with thread 1; nothing is published.
   RESULT quiet = SearchTo(fen_opn, 0);
