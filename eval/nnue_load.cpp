@@ -82,7 +82,7 @@ int NnueLoadEmbedded(char *message) {
 
 int NnueLoadFile(const char *path, char *message) {
   int64_t bytes = FileBytes(path);
-  if (bytes < 0) return Refuse(message, path, "no such file (or a folder, or unreadable)");
+  if (bytes < 0) return Refuse(message, path, "no readable file of that name (missing, a folder or not a regular file)");
   if (bytes > (int64_t)NnueFileBytes(NNUE_MAX_WIDTH)) {
     char why[200];
     snprintf(why, sizeof why, "%lld bytes, more than a net of the largest width has", (long long)bytes);

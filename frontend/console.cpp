@@ -7,10 +7,11 @@
 #include "frontend/console.h"
 #include "frontend/display.h"
 #include "frontend/editor.h"
-#include "frontend/input.h"
 #include "frontend/record.h"
 #include "frontend/session.h"
+#include "frontend/settings.h"
 #include "frontend/uci.h"
+#include "frontend/words.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "output/output.h"
@@ -25,11 +26,6 @@
 #include "tools/tools.h"
 
 enum { MAX_WORDS = 8, WORD_SIZE = 128 };
-
-void ShowPosition() {
-  if (PBlock.debug) ShowEvalInfo();
-  else ShowBoard(GamePosition());
-}
 
 // Analysis commands empty the table unless it is kept between analyses; a
 // search still running is reported first and the table emptied after it.

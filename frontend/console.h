@@ -2,5 +2,3 @@
 #pragma once
 
 void ConsoleCommand(char *line);
-// The board, or the evaluation breakdown when debug is set.
-void ShowPosition();

@@ -118,3 +118,8 @@ void ShowEvalInfo() {
   text += p->stm ? "black\n" : "white\n";
   ShowMessage(text.c_str());
 }
+
+void ShowPosition() {
+  if (PBlock.debug) ShowEvalInfo();
+  else ShowBoard(GamePosition());
+}

@@ -1,11 +1,8 @@
-// Non-blocking command input and word splitting.
-#include <cstdint>
+// Non-blocking command input: the lines of standard input.
 #include <cstdlib>
 #include <cstring>
-#include "frontend/console.h"
 #include "frontend/input.h"
-#include "frontend/session.h"
-#include "frontend/uci.h"
+#include "frontend/words.h"
 #include "output/output.h"
 #include "platform/platform.h"
 #include "records/control.h"
@@ -102,17 +99,22 @@ static bool TakeLine(GROWING_TEXT *line) {
   return true;
 }
 
-// A dialogue inside a command (the board editor) or a batch tool (the
-// match, which serves "quit") reads its lines from the same source as the
-// commands, into a buffer of its own: null when no whole line has arrived,
-// with *ended set once input has ended and no line is left.
-static const char *WaitingInputLine(int *ended) {
-  static GROWING_TEXT dialogue;
+// The next whole line into line: null when none has arrived, with *ended
+// set once input has ended and no line is left.
+static char *WaitingLine(GROWING_TEXT *line, int *ended) {
   ReadWaitingInput();
   *ended = 0;
-  if (TakeLine(&dialogue)) return dialogue.text;
+  if (TakeLine(line)) return line->text;
   *ended = input_ended;
   return nullptr;
+}
+
+// A dialogue inside a command (the board editor) or a batch tool (the
+// match, which serves "quit") reads its lines from the same source as the
+// commands, into a buffer of its own.
+static const char *WaitingInputLine(int *ended) {
+  static GROWING_TEXT dialogue;
+  return WaitingLine(&dialogue, ended);
 }
 
 void PollQuitOnly(const char *refusal) {
@@ -139,40 +141,4 @@ const char *NextInputLine() {
   }
 }
 
-void UserInput() {
-  ReadWaitingInput();
-  if (!TakeLine(&command)) {
-    // The interface has gone: once its last search is answered (a script
-    // that pipes in "go depth 5" still wants the move), end as after "quit".
-    if (input_ended && ReadyToEnd()) {
-      AtomicStore(PBlock.stop_search, STOP_COMMAND);
-      AtomicStore(PBlock.quit, 1);
-    }
-    return;
-  }
-
-  if (PBlock.protocol == PROTOCOL_UCI || !strcmp(command.text, "uci")) {
-    if (!command.text[0]) return;
-    if (PBlock.logging) ShowMessageF("CMD: %s", command.text);
-    UciCommand(command.text);
-  } else if (command.text[0]) {
-    ConsoleCommand(command.text);
-  }
-}
-
-int ReadInt(const char *text) {
-  long long n = strtoll(text, nullptr, 10);
-  return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : (int)n;
-}
-
-char *GetWord(const char *text) {
-  static char word[129];
-  while (IsBlank(*text)) text++;
-  int n = 0;
-  while (n < 128 && text[n] && text[n] != '\n' && text[n] != '\r' && !IsBlank(text[n])) {
-    word[n] = text[n];
-    n++;
-  }
-  word[n] = 0;
-  return word;
-}
+char *NextCommandLine(int *ended) { return WaitingLine(&command, ended); }

@@ -1,14 +1,11 @@
-// Command input: the lines of standard input, read without blocking, and
-// the words of a line.
+// Command input: the lines of standard input, read without blocking.
 #pragma once
 
-// Reads the waiting input and runs the next whole line as a command.
-void UserInput();
-char *GetWord(const char *text);
-// The whole number at the start of a text, 0 when there is none; numbers
-// beyond the range of a 32-bit integer read as its nearest end, the same
-// in every build.
-int ReadInt(const char *text);
+// Reads the waiting input and gives the next whole line (without its line
+// end; empty when it held only a carriage return), in a buffer that the next call reuses; null when no
+// whole line has arrived, with *ended set once input has ended and no line
+// is left.
+char *NextCommandLine(int *ended);
 // The next line of the command source for a dialogue inside a command
 // (the board editor), waiting for it; null at the end of input.
 const char *NextInputLine();

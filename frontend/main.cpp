@@ -6,15 +6,16 @@
 #include <cstring>
 #include "book/book.h"
 #include "eval/paramfile.h"
+#include "frontend/console.h"
 #include "frontend/display.h"
 #include "frontend/input.h"
 #include "frontend/session.h"
+#include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "frontend/uci.h"
 #include "output/output.h"
 #include "platform/platform.h"
 #include "records/control.h"
-#include "records/globals.h"
 #include "records/records.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -33,6 +34,29 @@ static void OpenLog() {
     }
   }
   fdlog = fopen(logfile, "w");
+}
+
+// Runs the next whole line of input as a command of the language in force
+// ("uci" switches the console to UCI).
+static void UserInput() {
+  int ended;
+  char *line = NextCommandLine(&ended);
+  if (!line) {
+    // The interface has gone: once its last search is answered (a script
+    // that pipes in "go depth 5" still wants the move), end as after "quit".
+    if (ended && ReadyToEnd()) {
+      AtomicStore(PBlock.stop_search, STOP_COMMAND);
+      AtomicStore(PBlock.quit, 1);
+    }
+    return;
+  }
+  if (!line[0]) return;
+  if (PBlock.protocol == PROTOCOL_UCI || !strcmp(line, "uci")) {
+    if (PBlock.logging) ShowMessageF("CMD: %s", line);
+    UciCommand(line);
+  } else {
+    ConsoleCommand(line);
+  }
 }
 
 static void MainLoop() {

@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "frontend/console.h"
 #include "frontend/display.h"
-#include "frontend/input.h"
 #include "frontend/record.h"
 #include "frontend/session.h"
+#include "frontend/words.h"
 #include "movegen/movegen.h"
 #include "movegen/notation.h"
 #include "output/output.h"
@@ -21,17 +20,6 @@ void StopForNewPosition() {
   // not played on a position it never searched.
   selfplay = 0;
   StopSearchAndReport();
-}
-
-// The recorded moves past undo_count, up to and with the first empty entry.
-void SaveRecordTail(MOVE *tail) {
-  POSITION *p = GamePosition();
-  for (int i = p->undo_count; i < UNDO_SIZE && (tail[i] = p->undo[i].move); i++) {}
-}
-
-void RestoreRecordTail(const MOVE *tail) {
-  POSITION *p = GamePosition();
-  for (int i = p->undo_count; i < UNDO_SIZE && (p->undo[i].move = tail[i]); i++) {}
 }
 
 void UndoCommand() {

@@ -6,11 +6,6 @@
 // Before the game position changes: self-play ends, and a running search
 // is stopped and reported.
 void StopForNewPosition();
-// Moves made and taken back on the game position for other ends (perft,
-// book probes) write over the recorded moves past undo_count: these keep
-// them (room for UNDO_SIZE moves) and put them back.
-void SaveRecordTail(MOVE *tail);
-void RestoreRecordTail(const MOVE *tail);
 void UndoCommand();
 void ForwardCommand();
 void JumpCommand(int ply);

@@ -7,7 +7,9 @@
 #include "eval/nnue.h"
 #include "frontend/display.h"
 #include "frontend/input.h"
+#include "frontend/settings.h"
 #include "frontend/startup.h"
+#include "frontend/words.h"
 #include "output/output.h"
 #include "platform/platform.h"
 #include "records/control.h"
@@ -20,7 +22,7 @@
 
 // Start-up defaults of PBlock.
 static void SetDefaults() {
-  PBlock.num_threads = 1;
+  PBlock.num_threads = DEFAULT_THREADS;
   PBlock.quit = 0;
   PBlock.stop_search = STOP_NONE;
   PBlock.max_depth = MAX_DEPTH;
@@ -31,7 +33,7 @@ static void SetDefaults() {
   PBlock.increment = 0.0;
   PBlock.clock[0] = PBlock.clock[1] = 5.0;
   PBlock.elapsed = 0.0;
-  PBlock.comm_overhead = 0.025;
+  PBlock.comm_overhead = (int)DEFAULT_OVERHEAD_MS / 1000.0;
   PBlock.search_mode = SEARCH_NONE;
   PBlock.search_request = SEARCH_NONE;
   PBlock.infinite_request = 0;
@@ -40,13 +42,13 @@ static void SetDefaults() {
   PBlock.chess960 = 0;
   PBlock.book_random = 20;
   PBlock.hash_use = 1;
-  PBlock.ponder = 1;
-  PBlock.hash_mb = 64;
+  PBlock.ponder = DEFAULT_PONDER;
+  PBlock.hash_mb = DEFAULT_HASH_MB;
   PBlock.noise = 0.0;
   PBlock.logging = 1;
   PBlock.trace = 0;
   PBlock.debug = 0;
-  PBlock.multipv = 1;
+  PBlock.multipv = DEFAULT_MULTIPV;
   PBlock.limit_strength = 0;
   PBlock.uci_elo = ELO_DEFAULT;
   PBlock.epd_file[0] = 0;

@@ -8,9 +8,10 @@
 #include "eval/eval.h"
 #include "eval/nnue.h"
 #include "eval/paramfile.h"
-#include "frontend/input.h"
 #include "frontend/session.h"
+#include "frontend/settings.h"
 #include "frontend/uci.h"
+#include "frontend/words.h"
 #include "movegen/movegen.h"
 #include "output/output.h"
 #include "records/control.h"
@@ -254,12 +255,12 @@ static void SetEvalFile(const UCI_OPTION &, const char *value) {
 
 // In the order of the "uci" reply.
 static const UCI_OPTION UciOptions[] = {
-    {"Hash", OPTION_SPIN, 64, 0, 8192, SetHash},
-    {"Threads", OPTION_SPIN, 1, 1, MAX_THREADS, SetThreads},
-    {"Ponder", OPTION_CHECK, 1, 0, 1, SetPonder},
-    {"MultiPV", OPTION_SPIN, 1, 1, 20, SetMultiPV},
+    {"Hash", OPTION_SPIN, DEFAULT_HASH_MB, 0, 8192, SetHash},
+    {"Threads", OPTION_SPIN, DEFAULT_THREADS, 1, MAX_THREADS, SetThreads},
+    {"Ponder", OPTION_CHECK, DEFAULT_PONDER, 0, 1, SetPonder},
+    {"MultiPV", OPTION_SPIN, DEFAULT_MULTIPV, 1, 20, SetMultiPV},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, ClearHash},
-    {"Communication Overhead", OPTION_SPIN, 25, 0, 5000, SetOverhead},
+    {"Communication Overhead", OPTION_SPIN, DEFAULT_OVERHEAD_MS, 0, 5000, SetOverhead},
     {"OwnBook", OPTION_CHECK, 0, 0, 1, SetOwnBook},
     {"Log", OPTION_CHECK, 0, 0, 1, SetLog},
     {"ParamFile", OPTION_STRING, 0, 0, 0, SetParamFile},
@@ -267,9 +268,9 @@ static const UCI_OPTION UciOptions[] = {
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, SetLimitStrength},
     {"UCI_Elo", OPTION_SPIN, ELO_DEFAULT, ELO_LOWEST, ELO_HIGHEST, SetElo},
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, SetSyzygyPath},
-    {"SyzygyProbeDepth", OPTION_SPIN, 1, 1, 100, SetSyzygyProbeDepth},
-    {"Syzygy50MoveRule", OPTION_CHECK, 1, 0, 1, SetSyzygy50MoveRule},
-    {"SyzygyProbeLimit", OPTION_SPIN, 7, 0, 7, SetSyzygyProbeLimit},
+    {"SyzygyProbeDepth", OPTION_SPIN, TB_PROBE_DEPTH_DEFAULT, 1, 100, SetSyzygyProbeDepth},
+    {"Syzygy50MoveRule", OPTION_CHECK, TB_RULE50_DEFAULT, 0, 1, SetSyzygy50MoveRule},
+    {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_DEFAULT, 0, 7, SetSyzygyProbeLimit},
     {"Use NNUE", OPTION_CHECK, 0, 0, 1, SetUseNnue},
     {"EvalFile", OPTION_STRING, 0, 0, 0, SetEvalFile},
 };
@@ -465,7 +466,8 @@ static const char *LimitValue(const char *rest, const char *word) {
   return at;
 }
 
-// The limit words are looked for in every line of the language.
+// The clock and limit words of a "go" line; no other line sets a limit (a
+// file name holding "wtime" is a name).
 static void ReadLimits(const char *rest) {
   const char *v;
   int stm = GamePosition()->stm;
@@ -577,7 +579,7 @@ static void ReadMateLimit(const char *rest) {
   }
 }
 
-// "go": a search request; its limits are read with every line's.
+// "go": a search request and its limits.
 static void Go(char *rest) {
   // A search still running ends first: its threads read the limits that
   // this line is about to replace.
@@ -597,6 +599,7 @@ static void Go(char *rest) {
   PBlock.infinite_request = strstr(rest, "infinite") != nullptr;
   PBlock.search_request = strstr(rest, "ponder") ? SEARCH_PONDER : SEARCH_THINK;
   computer = GamePosition()->stm;
+  ReadLimits(rest);
 }
 
 static void PonderHit(char *) {
@@ -649,5 +652,4 @@ void UciCommand(char *line) {
 
   for (const UCI_COMMAND &c : UciCommands)
     if (!strcmp(command, c.name)) c.Run(rest);
-  ReadLimits(rest);
 }

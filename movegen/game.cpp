@@ -1,5 +1,6 @@
 // The game record replayed on the game position: taking every move back,
-// and making a recorded move again when it is still legal.
+// making a recorded move again when it is still legal, and keeping the
+// recorded moves past the current one while other work makes moves.
 #include "movegen/movegen.h"
 #include "records/records.h"
 
@@ -16,4 +17,15 @@ MOVE ReplayGameMove() {
   if (!m || !IsLegalMoveOf(p, m)) return 0;
   MakeGameMove(m);
   return m;
+}
+
+// The recorded moves past undo_count, up to and with the first empty entry.
+void SaveRecordTail(MOVE *tail) {
+  POSITION *p = GamePosition();
+  for (int i = p->undo_count; i < UNDO_SIZE && (tail[i] = p->undo[i].move); i++) {}
+}
+
+void RestoreRecordTail(const MOVE *tail) {
+  POSITION *p = GamePosition();
+  for (int i = p->undo_count; i < UNDO_SIZE && (p->undo[i].move = tail[i]); i++) {}
 }

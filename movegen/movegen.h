@@ -41,3 +41,8 @@ void TakeBackGame();
 // legal here (a record written over by something else is not trusted);
 // the move, or 0.
 MOVE ReplayGameMove();
+// Moves made and taken back on the game position for other ends (perft,
+// book probes) write over the recorded moves past undo_count: these keep
+// them (room for UNDO_SIZE moves) and put them back.
+void SaveRecordTail(MOVE *tail);
+void RestoreRecordTail(const MOVE *tail);

@@ -175,7 +175,9 @@ int ListFolder(const char *folder, void (*each)(const char *name, void *context)
 // A file that cannot be opened for reading counts as unreadable even when
 // its size can be seen.
 int64_t FileBytes(const char *path) {
-  int fd = open(path, O_RDONLY);
+  // Without waiting: opening a named pipe for reading would block until
+  // something writes to it.
+  int fd = open(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
   int64_t bytes = (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ? (int64_t)st.st_size : -1;

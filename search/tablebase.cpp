@@ -13,7 +13,7 @@
 #include "search/tablebase.h"
 #include "search/ttable.h"
 
-TB_SETTINGS tb_settings = {1, 1, 7};
+TB_SETTINGS tb_settings = {TB_PROBE_DEPTH_DEFAULT, TB_RULE50_DEFAULT, TB_PROBE_LIMIT_DEFAULT};
 int tb_cardinality = 0;
 // Pieces of the largest table loaded (0: none).
 static int tb_largest = 0;

@@ -14,6 +14,9 @@ struct TB_SETTINGS {
   int probe_limit;
 };
 extern TB_SETTINGS tb_settings;
+// Their values until an option changes them: probes at every depth, the
+// fifty-move rule kept, positions of up to seven pieces.
+enum { TB_PROBE_DEPTH_DEFAULT = 1, TB_RULE50_DEFAULT = 1, TB_PROBE_LIMIT_DEFAULT = 7 };
 
 // The most pieces of a position that is probed: the largest table loaded,
 // at most the probe limit; 0 while no table is loaded, so that a search

@@ -5,10 +5,11 @@
 #include <unistd.h>
 #include "eval/eval.h"
 #include "frontend/console.h"
-#include "frontend/input.h"
 #include "frontend/session.h"
+#include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "frontend/uci.h"
+#include "frontend/words.h"
 #include "platform/platform.h"
 #include "records/control.h"
 #include "records/globals.h"

@@ -187,7 +187,9 @@ class EvalFileOption(engines.ProgramTest):
             "width not a multiple of 16": data[:4] + struct.pack("<I", 250) + data[8:],
             "unknown activation": data[:8] + struct.pack("<I", 1) + data[12:],
             "a text file": b"VNN1 is not a net\n" * 40,
+            "a named pipe nobody writes to": os.path.join(cwd, "pipe.nnue"),
         }
+        os.mkfifo(bad["a named pipe nobody writes to"])
         program = fastest()
         with harness.Engine(program, ["-nolog"], cwd=cwd, timeout=60) as e:
             e.tell("uci")

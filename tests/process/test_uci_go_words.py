@@ -162,6 +162,31 @@ class SearchMoves(UciTest):
                 self.assertNotEqual(move, "a2a3", got)
 
 
+class LimitsOnlyFromGo(UciTest):
+    """The clock and limit words are read from "go" lines alone: a file
+    name or any other line that happens to hold "wtime 1" sets no limit."""
+
+    STRAY = ["setoption name ParamFile value wtime 1 winc 0 movestogo 1.txt",
+             "setoption name NoSuchOption value wtime 1",
+             "xyzzy wtime 1 btime 1 movestogo 1 depth 1 nodes 1 movetime 1",
+             "position startpos moves e2e4 e7e5 wtime 1"]
+
+    def test_no_other_line_sets_a_limit(self):
+        e = self.start("engine64-popcnt" if "engine64-popcnt" in PROGRAMS else PROGRAMS[0])
+        with e:
+            # A new game gives both sides a minute, and White thinks for a
+            # second or two (past depth 12); a stray "wtime 1" read into
+            # White's clock would end the search at its first look at the
+            # clock, near depth 6.
+            e.send("ucinewgame\n")
+            for line in self.STRAY:
+                e.send(line + "\n")
+            self.reply(e, "")
+            e.send("position startpos\ngo btime 60000 binc 0\n")
+            got, move, ponder = self.bestmove(e)
+            self.assertGreaterEqual(max(d for _, d, _, _ in pv_lines(got)), 10, got)
+
+
 class MateSearch(UciTest):
     def test_go_mate_stops_at_the_mate_and_shows_it_in_moves(self):
         # (position, go line, answer, score of the last line). "go mate"
