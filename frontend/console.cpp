@@ -1,4 +1,5 @@
 // The console command language.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,13 @@ static void SetCommand(const char *name, const char *value) {
   int index;
   const PARAM *f = SingleValue(name, &index);
   if (f) {
-    if (SetParamValue(name, value) == PARAM_SET) ShowMessageF("%s set to %d", name, ParamGet(&Personality, *f, index));
+    long number;
+    if (!ReadWhole(value, &number)) {
+      ShowMessageF("%s: \"%.32s\" is not a number, the value in force stays", name, value);
+      return;
+    }
+    SetParamValue(*f, index, (int)std::clamp<long>(number, f->low, f->high));
+    ShowMessageF("%s set to %d", name, ParamGet(&Personality, *f, index));
     return;
   }
   if (!strcmp(name, "ss_off")) {

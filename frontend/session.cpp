@@ -37,6 +37,7 @@ int clear_before_search = 0;
 // Asks a running search to end and waits until every search thread is idle.
 void StopSearchAndWait() {
   AtomicStore(PBlock.stop_search, STOP_COMMAND);
+  PBlock.report_after = 0;
   WaitForIdleThreads();
 }
 
@@ -271,19 +272,9 @@ int UseParamFile(const char *file, char *message) {
   return 1;
 }
 
-int SetParamValue(const char *name, const char *word) {
-  int index;
-  const PARAM *f = SingleValue(name, &index);
-  if (!f) return PARAM_UNKNOWN;
-  long value;
-  if (!ReadWhole(word, &value)) {
-    ShowMessageF("%s%s: \"%s\" is not a whole number, the value stays %d",
-                 PBlock.protocol == PROTOCOL_UCI ? "info string " : "", name, word, ParamGet(&Personality, *f, index));
-    return PARAM_KEPT;
-  }
+void SetParamValue(const PARAM &f, int index, int value) {
   PERSONALITY set = Personality;
-  ParamSet(&set, *f, index, (int)std::clamp<long>(value, f->low, f->high));
+  ParamSet(&set, f, index, value);
   FillReductions(&set);
   PutInForce(set);
-  return PARAM_SET;
 }

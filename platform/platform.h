@@ -13,13 +13,38 @@
 double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
 int64_t WallClockMillis();        // time of day in milliseconds
 void SleepMs(int milliseconds);   // plain sleep of the calling thread
+void YieldThread();               // lets another thread that is ready run first
 
 // ---------------------------------------------------------------- memory
 // Memory for a large table read at random places (the hash table, the
 // search threads' caches): where the system offers it, in large pages,
-// which spare the processor most of its address-translation misses. The
-// contents are undefined; nullptr when memory runs out. Only FreeLarge
-// releases it.
+// which spare the processor most of its address-translation misses, but
+// only where they come at once. A kernel asked for a large page that it
+// does not have free compacts memory first, which on a machine full of
+// file cache takes seconds for a table of gigabytes while the interface
+// waits; so memory is made present one piece of LARGE_PAGE bytes at a
+// time, and once a piece comes slowly the rest of the table takes small
+// pages, which come at once.
+enum : size_t { LARGE_PAGE = (size_t)2 << 20 };
+// Reserves memory aligned to LARGE_PAGE (sizes of a piece or more),
+// without making it present; its contents are undefined. nullptr when
+// memory runs out.
+void *ReserveLarge(size_t bytes);
+// What the preparation of one table's pieces shares, on every thread that
+// prepares some: whether large pages are refused from now on, and when it
+// began (MonotonicSeconds).
+struct LARGE_PREPARATION {
+  std::atomic<int> refused;
+  double began;
+};
+// Makes one piece of reserved memory present before its first use (a
+// whole LARGE_PAGE piece at its start, or a shorter last piece): in a
+// large page unless refused, which it is from the first piece whose large
+// page was made by compacting memory, or once large pages have taken too
+// long in all.
+void PrepareLarge(void *piece, size_t bytes, LARGE_PREPARATION *preparation);
+// Reserves and prepares a whole block, its contents undefined; nullptr
+// when memory runs out. Only FreeLarge releases memory of either kind.
 void *AllocateLarge(size_t bytes);
 void FreeLarge(void *memory);
 

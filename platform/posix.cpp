@@ -19,21 +19,55 @@
 #include <time.h>
 #include <unistd.h>
 
-// Tables of at least one large page (2 MB on x86-64) start on a page
-// boundary and fill whole pages, and the kernel is asked to back them
-// with large pages where it offers them.
-void *AllocateLarge(size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  const size_t page = (size_t)2 << 20;
-  if (bytes >= page) {
-    size_t rounded = (bytes + page - 1) / page * page;
+// Tables of at least one large page start on a page boundary and fill
+// whole pages.
+void *ReserveLarge(size_t bytes) {
+  if (bytes >= LARGE_PAGE) {
+    size_t rounded = (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
     void *memory = nullptr;
-    if (rounded < bytes || posix_memalign(&memory, page, rounded) != 0) return nullptr;
-    madvise(memory, rounded, MADV_HUGEPAGE);
+    if (rounded < bytes || posix_memalign(&memory, LARGE_PAGE, rounded) != 0) return nullptr;
     return memory;
   }
-#endif
   return malloc(bytes);
+}
+
+// A large page normally comes in about a millisecond (the kernel clears
+// its 2 MB, slower while other threads clear theirs); one that takes far
+// longer was made by compacting memory. And a table gets large pages for
+// half a second at most: the rest takes small ones.
+static const double SLOW_LARGE_PAGE = 0.02, LARGE_PAGE_BUDGET = 0.5;
+
+void PrepareLarge(void *piece, size_t bytes, LARGE_PREPARATION *preparation) {
+#if defined(MADV_HUGEPAGE)
+  if (bytes != LARGE_PAGE || ((uintptr_t)piece & (LARGE_PAGE - 1))) return;
+  if (preparation->refused.load(std::memory_order_relaxed)) {
+    madvise(piece, bytes, MADV_NOHUGEPAGE);
+    return;
+  }
+  madvise(piece, bytes, MADV_HUGEPAGE);
+  double began = MonotonicSeconds();
+  *(volatile char *)piece = 0;
+  double now = MonotonicSeconds();
+  if (now - began > SLOW_LARGE_PAGE || now - preparation->began > LARGE_PAGE_BUDGET)
+    preparation->refused.store(1, std::memory_order_relaxed);
+#else
+  (void)piece;
+  (void)bytes;
+  (void)preparation;
+#endif
+}
+
+void *AllocateLarge(size_t bytes) {
+  char *memory = (char *)ReserveLarge(bytes);
+  if (!memory || bytes < LARGE_PAGE) return memory;
+  LARGE_PREPARATION preparation;
+  preparation.refused = 0;
+  preparation.began = MonotonicSeconds();
+  for (size_t done = 0; done < bytes; done += LARGE_PAGE) {
+    size_t piece = bytes - done < LARGE_PAGE ? bytes - done : LARGE_PAGE;
+    PrepareLarge(memory + done, piece, &preparation);
+  }
+  return memory;
 }
 
 void FreeLarge(void *memory) { free(memory); }
@@ -61,6 +95,8 @@ void SleepMs(int milliseconds) {
   // A signal cuts the sleep short, as an alertable wait would.
   nanosleep(&ts, nullptr);
 }
+
+void YieldThread() { sched_yield(); }
 
 int SpinInit(SPINLOCK *lock) {
   lock->locked.store(0);

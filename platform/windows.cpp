@@ -37,7 +37,11 @@ static int FileIdentity(const char *name, BY_HANDLE_FILE_INFORMATION *info) {
 }
 
 // Large pages need a privilege that ordinary accounts lack: plain memory.
-void *AllocateLarge(size_t bytes) { return malloc(bytes); }
+void *ReserveLarge(size_t bytes) { return malloc(bytes); }
+
+void PrepareLarge(void *, size_t, LARGE_PREPARATION *) {}
+
+void *AllocateLarge(size_t bytes) { return ReserveLarge(bytes); }
 
 void FreeLarge(void *memory) { free(memory); }
 
@@ -109,6 +113,8 @@ static DWORD WINAPI ThreadTrampoline(LPVOID start) {
   s.body(s.argument);
   return 0;
 }
+
+void YieldThread() { SwitchToThread(); }
 
 int ProcessorCount() {
   SYSTEM_INFO info;

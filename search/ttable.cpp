@@ -1,5 +1,7 @@
 // The shared transposition table: lock-free 16-byte slots whose check word
 // exposes a slot torn by two threads writing at once.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +36,65 @@ static inline uint64_t CheckAddend(uint64_t data) {
   return (uint32_t)((uint32_t)((data & 0xFFFF) << 16) + (uint32_t)(HashScore(data) + 15000));
 }
 
-static void FillEmpty() {
-  for (uint64_t i = 0; i < entries + 16; i++) {
-    hashtable[i].data = EMPTY_DATA;
-    hashtable[i].check = 0;
+// Filling a table of gigabytes is shared out over several threads, in
+// parts of whole large pages; a fresh table's pieces are made present as
+// they are filled (in large pages while these come at once).
+enum { FILL_THREADS = 8 };
+static const uint64_t FILL_ALONE = (uint64_t)256 << 20;  // bytes one thread fills by itself
+static const uint64_t PIECE_SLOTS = LARGE_PAGE / sizeof(HASH_ENTRY);
+
+struct FILL_PART {
+  HASH_ENTRY *first;
+  uint64_t count;
+  bool fresh;
+  LARGE_PREPARATION *preparation;
+  std::atomic<int> *running;
+};
+
+static void FillSlots(const FILL_PART *part) {
+  for (uint64_t done = 0; done < part->count; done += PIECE_SLOTS) {
+    HASH_ENTRY *piece = part->first + done;
+    uint64_t n = part->count - done < PIECE_SLOTS ? part->count - done : PIECE_SLOTS;
+    if (part->fresh) PrepareLarge(piece, n * sizeof(HASH_ENTRY), part->preparation);
+    for (uint64_t i = 0; i < n; i++) {
+      piece[i].data = EMPTY_DATA;
+      piece[i].check = 0;
+    }
   }
+}
+
+// The last thing a helper does is to say it is done: the part lies on the
+// stack of the thread that waits for it.
+static void FillPartThread(void *argument) {
+  FILL_PART *part = (FILL_PART *)argument;
+  FillSlots(part);
+  part->running->fetch_sub(1);
+}
+
+static void FillEmpty(bool fresh) {
+  uint64_t total = entries + 16;
+  int parts = std::min(ProcessorCount(), (int)FILL_THREADS);
+  if (total * sizeof(HASH_ENTRY) < FILL_ALONE || parts < 1) parts = 1;
+  uint64_t per = ((total + parts - 1) / parts + PIECE_SLOTS - 1) / PIECE_SLOTS * PIECE_SLOTS;
+  LARGE_PREPARATION preparation;
+  preparation.refused = 0;
+  preparation.began = MonotonicSeconds();
+  std::atomic<int> running(0);
+  FILL_PART part[FILL_THREADS];
+  for (int k = 0; k < parts; k++) {
+    uint64_t first = std::min(total, per * (uint64_t)k);
+    part[k] = {hashtable + first, std::min(per, total - first), fresh, &preparation, &running};
+  }
+  for (int k = 1; k < parts; k++) {
+    if (!part[k].count) continue;
+    running.fetch_add(1);
+    if (!StartDetachedThread(FillPartThread, &part[k])) {
+      running.fetch_sub(1);
+      FillSlots(&part[k]);
+    }
+  }
+  FillSlots(&part[0]);
+  while (running.load()) SleepMs(1);
 }
 
 int InitTTable() {
@@ -48,7 +104,7 @@ int InitTTable() {
   // A size the address space cannot hold (large tables in the 32-bit
   // program) fails like any other allocation.
   uint64_t bytes = (entries + 16) * sizeof(HASH_ENTRY);
-  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)AllocateLarge((size_t)bytes);
+  if (bytes <= (uint64_t)SIZE_MAX / 2) hashtable = (HASH_ENTRY *)ReserveLarge((size_t)bytes);
   if (!hashtable) {
     entries = half_entries = half_mask = 0;
     return -1;
@@ -57,7 +113,7 @@ int InitTTable() {
   htable[1] = hashtable + entries / 2 + 4;
   half_entries = entries / 2;
   half_mask = (half_entries & (half_entries - 1)) == 0 ? half_entries - 1 : 0;
-  FillEmpty();
+  FillEmpty(true);
   PBlock.hash_fill = 0;
   PBlock.hash_age = 0;
   ttcnt = 0;
@@ -92,7 +148,7 @@ void SetHashUse(int setting) {
 }
 
 void ClearTTable() {
-  if (hashtable) FillEmpty();
+  if (hashtable) FillEmpty(false);
   ttcnt = 0;
   PBlock.hash_fill = 0.0;
   PBlock.hash_age = 0;

@@ -98,3 +98,23 @@ TEST(AllocateLarge, EveryRequestedByteIsWritable) {
     FreeLarge(memory);
   }
 }
+
+// A table of more than 256 MB is filled by several threads, each a part of
+// whole large pages: every slot, up to the last spare one, must come out
+// empty, both when the table is new and when it is cleared.
+TEST(AllocateLarge, ATableFilledInPartsIsEmptyEverywhere) {
+  int16_t kept = PBlock.hash_mb;
+  PBlock.hash_mb = 300;
+  ASSERT_EQ(InitTTable(), 0);
+  auto all_empty = [] {
+    for (uint64_t i = 0; i < entries + 16; i++)
+      if (hashtable[i].data != (uint64_t)0xCE << 40 || hashtable[i].check) return i;
+    return entries + 16;
+  };
+  EXPECT_EQ(all_empty(), entries + 16);
+  memset(hashtable, 0x5A, (entries + 16) * sizeof(HASH_ENTRY));
+  ClearTTable();
+  EXPECT_EQ(all_empty(), entries + 16);
+  PBlock.hash_mb = kept;
+  ASSERT_EQ(ResizeTTable(), 0);
+}
