@@ -10,7 +10,9 @@
 // 40 MB a second); in larger ones the index and size tables bound what a
 // block can read, and only the blocks that bound lets reach past the end
 // are decompressed.
-#define CHECK_WHOLE_FILE ((uint64_t)1 << 20)
+static uint64_t check_whole_file = (uint64_t)1 << 20;
+
+void SetTableCheckWhole(uint64_t bytes) { check_whole_file = bytes; }
 
 // A mapped table file: its bytes and its length.
 typedef struct {
@@ -231,7 +233,7 @@ static const char *CheckBlocks(const TB_FILE *f, const TB_PAIRS *p) {
   // A block of n values reads at most 8 bytes and a word for every 32
   // bits of the n codes before its last: in a large file only the blocks
   // so near its end that this bound passes it are decompressed.
-  int whole = f->len <= CHECK_WHOLE_FILE;
+  int whole = f->len <= check_whole_file;
   for (uint64_t k = 0; k < p->real_blocks; k++) {
     unsigned values = Le16(f, p->sizes + 2 * k);
     uint64_t at = p->data + (k << p->block_size);

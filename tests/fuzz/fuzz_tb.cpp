@@ -8,7 +8,8 @@
 // input is written over the file from the offset in bytes 2 to 4 (a body
 // zeroed, randomised or cut into); even, each four bytes that follow set
 // the byte at a 24-bit offset (taken modulo the file's length, past the
-// magic number) to the fourth.
+// magic number) to the fourth. Bit 1 of byte 1 checks the file as a large
+// one is checked (only the blocks near its end decompressed).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "records/globals.h"
 #include "search/search.h"
 #include "search/tablebase.h"
+#include "search/tbcheck.h"
 #include "tests/fuzz/fuzz_common.h"
 
 namespace {
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   std::string path = std::string("tables/") + c.file;
   WriteScratchFile(path.c_str(), file.data(), file.size());
+  SetTableCheckWhole(data[1] & 2 ? 0 : (uint64_t)1 << 20);
   SetTablebasePath("tables");
 
   POSITION *p = GamePosition();

@@ -132,6 +132,8 @@ def main():
             tables.append(bytes([which, 1, at & 255, at >> 8, 0]) + bytes(600))
             tables.append(bytes([which, 3, at & 255, at >> 8, 0]) + bytes(rng.randrange(256) for _ in range(600)))
         tables.append(bytes([which, 0]) + bytes(rng.randrange(256) for _ in range(32)))
+        tables.append(bytes([which, 2]) + bytes(rng.randrange(256) for _ in range(32)))
+        tables.append(bytes([which, 3, 64, 0, 0]) + bytes(600))
     write(out, "tb", tables)
 
     # Net files: the repository's nets cut short (the whole ones are
