@@ -76,6 +76,8 @@ static void MainLoop() {
     }
     int mode = AtomicLoad(PBlock.search_mode);
     if (mode == SEARCH_NONE || mode == SEARCH_PONDER || PBlock.hold_report || AnyThreadBusy()) continue;
+    // A level on a clock takes the time a person would.
+    if (AtomicLoad(PBlock.elapsed) < PBlock.report_after) continue;
     CompleteSearch();
   }
 }

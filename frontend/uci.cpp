@@ -1,6 +1,8 @@
 // The UCI language: identification and options, positions and move
 // lists, search requests with their limits, ponderhit, stop and quit.
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include "eval/eval.h"
@@ -15,10 +17,10 @@
 #include "records/control.h"
 #include "records/globals.h"
 #include "records/records.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/ttable.h"
-
 
 // ------------------------------------------------------------ options
 
@@ -37,13 +39,48 @@ struct UCI_OPTION {
   void (*Set)(const UCI_OPTION &option, const char *value);
 };
 
+// Whether a text is the word, whatever the case of its letters.
+static bool SameWord(const char *text, const char *word) {
+  for (; *text && *word; text++, word++)
+    if (tolower((unsigned char)*text) != tolower((unsigned char)*word)) return false;
+  return !*text && !*word;
+}
+
+// A spin option's value: a whole number at the start of the text, clamped
+// to the option's range. A text that starts with no number is a slip of
+// the interface or its user, not the lowest value: the option stays as it
+// was and one line says so.
+static bool SpinValue(const UCI_OPTION &o, const char *value, int *n) {
+  const char *s = value;
+  if (*s == '-' || *s == '+') s++;
+  if (!isdigit((unsigned char)*s)) {
+    ShowMessageF("info string %s: \"%.32s\" is not a number, the value in force stays", o.name, value);
+    return false;
+  }
+  *n = std::clamp<int>(ReadInt(value), o.low, o.high);
+  return true;
+}
+
+// A check option's value: true or false, in any case; anything else keeps
+// the option as it was, with one line.
+static bool CheckValue(const UCI_OPTION &o, const char *value, int *on) {
+  if (SameWord(value, "true") || SameWord(value, "false")) {
+    *on = SameWord(value, "true");
+    return true;
+  }
+  ShowMessageF("info string %s: \"%.32s\" is neither true nor false, the value in force stays", o.name, value);
+  return false;
+}
+
 // A size the machine cannot give keeps the table in force: the engine
 // must not die under its interface in the middle of a game. The table is
 // allocated again at its old size (emptied, under new keys), or at 0 MB
 // should even that fail.
 static void SetHash(const UCI_OPTION &o, const char *value) {
+  int wanted;
+  if (!SpinValue(o, value, &wanted)) return;
   StopSearchAndWait();
-  int old = PBlock.hash_mb, wanted = std::clamp<int>(ReadInt(value), o.low, o.high);
+  int old = PBlock.hash_mb;
   PBlock.hash_mb = (int16_t)wanted;
   if (ResizeTTable() != 0) {
     PBlock.hash_mb = (int16_t)old;
@@ -62,7 +99,8 @@ static void SetHash(const UCI_OPTION &o, const char *value) {
 // A count the system refuses keeps the threads that could be started (or
 // the old count when not even one could).
 static void SetThreads(const UCI_OPTION &o, const char *value) {
-  int count = std::clamp<int>(ReadInt(value), o.low, o.high);
+  int count;
+  if (!SpinValue(o, value, &count)) return;
   if (count == PBlock.num_threads) {
     ShowMessageF("info string Threads set to %d", count);
     return;
@@ -87,10 +125,15 @@ static void SetThreads(const UCI_OPTION &o, const char *value) {
   ShowMessageF("info string %d search threads cannot be started, %d run", count, started);
 }
 
-static void SetPonder(const UCI_OPTION &, const char *value) { PBlock.ponder = !strcmp(value, "true"); }
+static void SetPonder(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (CheckValue(o, value, &on)) PBlock.ponder = (int16_t)on;
+}
 
 static void SetMultiPV(const UCI_OPTION &o, const char *value) {
-  PBlock.multipv = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
+  int n;
+  if (!SpinValue(o, value, &n)) return;
+  PBlock.multipv = (int16_t)n;
   ShowMessageF("info string MultiPV set to %d", PBlock.multipv);
 }
 
@@ -105,36 +148,48 @@ static void ClearHash(const UCI_OPTION &, const char *) {
 
 // Milliseconds the interface loses per move, kept in seconds.
 static void SetOverhead(const UCI_OPTION &o, const char *value) {
-  int ms = std::clamp<int>(ReadInt(value), o.low, o.high);
+  int ms;
+  if (!SpinValue(o, value, &ms)) return;
   PBlock.comm_overhead = ms / 1000.0;
   ShowMessageF("info string Communication Overhead set to %d", ms);
 }
 
-static void SetOwnBook(const UCI_OPTION &, const char *value) {
-  PBlock.own_book = !strcmp(value, "true");
+static void SetOwnBook(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (!CheckValue(o, value, &on)) return;
+  PBlock.own_book = (uint8_t)on;
   ShowMessageF("info string OwnBook set to %d", PBlock.own_book);
 }
 
 // Positions set up from now on castle by the Chess960 rules, and castling
 // moves are written and read as the king taking its own rook (e1h1).
-static void SetChess960(const UCI_OPTION &, const char *value) { PBlock.chess960 = !strcmp(value, "true"); }
+static void SetChess960(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (CheckValue(o, value, &on)) PBlock.chess960 = (uint8_t)on;
+}
 
-// Any value containing "true" turns the log on (so "untrue" does too).
-static void SetLog(const UCI_OPTION &, const char *value) {
-  PBlock.logging = strstr(value, "true") != nullptr;
+static void SetLog(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (!CheckValue(o, value, &on)) return;
+  PBlock.logging = (int16_t)on;
   ShowMessageF("info string Log set to %d", PBlock.logging);
 }
 
 // A weaker level for playing people, and how strong it plays; in force
 // from the next search on.
-static void SetLimitStrength(const UCI_OPTION &, const char *value) {
-  PBlock.limit_strength = !strcmp(value, "true");
+static void SetLimitStrength(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (!CheckValue(o, value, &on)) return;
+  PBlock.limit_strength = (uint8_t)on;
   ShowMessageF("info string UCI_LimitStrength set to %d", PBlock.limit_strength);
 }
 
 static void SetElo(const UCI_OPTION &o, const char *value) {
-  PBlock.uci_elo = (int16_t)std::clamp<int>(ReadInt(value), o.low, o.high);
-  ShowMessageF("info string UCI_Elo set to %d", PBlock.uci_elo);
+  int elo;
+  if (!SpinValue(o, value, &elo)) return;
+  PBlock.uci_elo = (int16_t)elo;
+  ShowMessageF("info string UCI_Elo set to %d: %lld nodes a move", PBlock.uci_elo,
+               (long long)StrengthOfElo(PBlock.uci_elo).nodes);
 }
 
 // A parameter file over the built-in defaults; empty restores them.
@@ -151,17 +206,23 @@ static void SetSyzygyPath(const UCI_OPTION &, const char *value) {
 }
 
 static void SetSyzygyProbeDepth(const UCI_OPTION &o, const char *value) {
-  tb_settings.probe_depth = std::clamp<int>(ReadInt(value), o.low, o.high);
+  int depth;
+  if (!SpinValue(o, value, &depth)) return;
+  tb_settings.probe_depth = depth;
   ShowMessageF("info string SyzygyProbeDepth set to %d", tb_settings.probe_depth);
 }
 
-static void SetSyzygy50MoveRule(const UCI_OPTION &, const char *value) {
-  tb_settings.rule50 = !strcmp(value, "true");
+static void SetSyzygy50MoveRule(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (!CheckValue(o, value, &on)) return;
+  tb_settings.rule50 = on;
   ShowMessageF("info string Syzygy50MoveRule set to %d", tb_settings.rule50);
 }
 
 static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
-  SetTablebaseLimit(std::clamp<int>(ReadInt(value), o.low, o.high));
+  int pieces;
+  if (!SpinValue(o, value, &pieces)) return;
+  SetTablebaseLimit(pieces);
   ShowMessageF("info string SyzygyProbeLimit set to %d", tb_settings.probe_limit);
 }
 
@@ -256,7 +317,13 @@ static int SetNamedOption(const char *name, const char *word, const char *whole)
       o.Set(o, o.type == OPTION_STRING ? whole : word);
       return 1;
     }
-  return SetParamValue(name, ReadInt(word));
+  int index;
+  const PARAM *f = SingleValue(name, &index);
+  if (!f) return 0;
+  const UCI_OPTION param = {name, OPTION_SPIN, 0, f->low, f->high, nullptr};
+  int number;
+  if (SpinValue(param, word, &number)) SetParamValue(*f, index, number);
+  return 1;
 }
 
 // The word "value" in a setoption line after the name's start: standing
@@ -449,24 +516,49 @@ static void UciNewGame(char *) {
   if (PBlock.hash_use) ClearTTable();
 }
 
-// "searchmoves M1 M2 ...": the moves the search may play, up to the first
-// word that is no legal move of the game position (a limit word, say). A
-// list without one legal move leaves every move to the search: an answer
-// must still be a legal move.
+// The words of a "go" line that are no move of a "searchmoves" list.
+static bool GoKeyword(const char *word, int length) {
+  static const char *const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",   "binc",
+                                         "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
+  for (const char *k : keywords)
+    if ((int)strlen(k) == length && !strncmp(word, k, (size_t)length)) return true;
+  return false;
+}
+
+// "searchmoves M1 M2 ...": the moves the search may play, every word up to
+// the next keyword of the line (letters in either case). A word that is no
+// legal move of the game position is left out, and one line names those
+// left out; a list without one legal move leaves every move to the
+// search: an answer must still be a legal move.
 static void ReadSearchMoves(const char *rest) {
   PBlock.search_move_count = 0;
   const char *s = strstr(rest, "searchmoves");
   if (!s) return;
   s += strlen("searchmoves");
   POSITION *p = GamePosition();
+  char dropped[200] = "";
   for (;;) {
     while (IsBlank(*s)) s++;
     int length = (int)strcspn(s, " \t");
-    MOVE parsed, m = *s ? LegalMoveOfWord(p, s, length, &parsed) : 0;
-    if (!m) break;
-    if (PBlock.search_move_count < MAX_ROOT_MOVES) PBlock.search_moves[PBlock.search_move_count++] = m;
+    if (!*s || GoKeyword(s, length)) break;
+    char word[8] = "";
+    MOVE parsed, m = 0;
+    if (length < (int)sizeof word) {
+      for (int k = 0; k < length; k++) word[k] = (char)tolower((unsigned char)s[k]);
+      word[length] = 0;
+      m = LegalMoveOfWord(p, word, length, &parsed);
+    }
+    int count = PBlock.search_move_count;
+    size_t used = strlen(dropped);
+    if (!m) snprintf(dropped + used, sizeof dropped - used, " %.*s", std::min(length, 16), s);
+    else if (count < MAX_ROOT_MOVES && std::find(PBlock.search_moves, PBlock.search_moves + count, m) ==
+                                           PBlock.search_moves + count)
+      PBlock.search_moves[PBlock.search_move_count++] = m;
     s += length;
   }
+  if (dropped[0])
+    ShowMessageF("info string searchmoves: not legal here, left out:%s%s", dropped,
+                 PBlock.search_move_count ? "" : "; every move is searched");
 }
 
 // "mate N": the search ends at a mate in N moves or fewer. Without a clock
@@ -514,6 +606,7 @@ static void Stop(char *) {
   if (!AtomicLoad(PBlock.search_mode)) return;
   AtomicStore(PBlock.stop_search, STOP_NORMAL);
   PBlock.hold_report = 0;
+  PBlock.report_after = 0;
   computer = NEITHER_SIDE;
   AtomicStore(PBlock.search_mode, SEARCH_THINK);
 }

@@ -13,6 +13,7 @@
 double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
 int64_t WallClockMillis();        // time of day in milliseconds
 void SleepMs(int milliseconds);   // plain sleep of the calling thread
+void YieldThread();               // lets another thread that is ready run first
 
 // ---------------------------------------------------------------- memory
 // Memory for a large table read at random places (the hash table, the

@@ -96,6 +96,8 @@ void SleepMs(int milliseconds) {
   nanosleep(&ts, nullptr);
 }
 
+void YieldThread() { sched_yield(); }
+
 int SpinInit(SPINLOCK *lock) {
   lock->locked.store(0);
   return 1;

@@ -114,6 +114,8 @@ static DWORD WINAPI ThreadTrampoline(LPVOID start) {
   return 0;
 }
 
+void YieldThread() { SwitchToThread(); }
+
 int ProcessorCount() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

@@ -90,6 +90,9 @@ struct PROGRAM_BLOCK {
   int64_t strength_nodes;
   int16_t strength_margin;
   int16_t strength_lines;
+  // Seconds after its start before a level playing on a clock answers
+  // (0: as soon as the search ends).
+  double report_after;
 };
 
 extern PROGRAM_BLOCK PBlock;

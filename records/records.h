@@ -89,6 +89,7 @@ struct THREAD_BLOCK {
   int16_t best_depth;
   int16_t best_score;
   int16_t root_eval;
+  int16_t root_legal;      // legal moves of the root position, whatever the search may play
   // The score of a draw for each colour in this thread's search, from the
   // side to move at its root: searches of other roots may run beside it.
   int16_t draw_score[2];

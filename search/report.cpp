@@ -23,6 +23,7 @@ static void ScoreField(int score, char *text, size_t size) {
 }
 
 void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE *pv) {
+  score = TablebaseRootScore(pv[1], score);
   SpinLock(&spinlock2);
   Collect();
   double nodes = (double)sstats[SUM_NODES], elapsed = AtomicLoad(PBlock.elapsed);

@@ -87,6 +87,14 @@ static bool QuietRootMove(POSITION *p, int side, const MOVE_ENTRY *e) {
   return !MoveIsThreat(p, e);
 }
 
+// The nodes of every search thread so far.
+static uint64_t SearchNodes() {
+  uint64_t sum = 0;
+  for (int t = 1; t <= PBlock.num_threads; t++)
+    if (ThreadData[t]) sum += AtomicLoad(ThreadData[t]->nodes);
+  return sum;
+}
+
 // ---------------------------------------------------------------- root search
 // What the steps of one root search share.
 struct ROOT_SEARCH {
@@ -232,10 +240,12 @@ static void NewRootBest(const ROOT_SEARCH *r, MOVE_ENTRY *e, int score, const MO
 }
 
 // Easy move: a single legal move, or a best move far above the static
-// score that wins material and that no other move comes near.
-static void CheckEasyMove(const ROOT_SEARCH *r, int best, int searched) {
+// score that wins material and that no other move comes near. A root
+// narrowed by "searchmoves" or by the tables is searched to its limit: one
+// move asked for is not one move forced.
+static void CheckEasyMove(const ROOT_SEARCH *r, int best) {
   if (r->t != 1 || r->pv_index != 0 || r->depth <= 6) return;
-  if (searched == 1) {
+  if (r->block->root_legal == 1) {
     AtomicStore(PBlock.easy_move, 1);
     return;
   }
@@ -258,7 +268,20 @@ static void CheckEasyMove(const ROOT_SEARCH *r, int best, int searched) {
   AtomicStore(PBlock.easy_move, 2);
 }
 
+static void SearchRootMoves(THREAD_BLOCK *block, int depth, int pv_index);
+
+// Where the tables rank the root, a line is the best move of its rank: the
+// list is cut for the time of the search after the moves of that rank, so
+// that no move of a worse result is picked before a better one.
 static void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
+  MOVE_ENTRY *rank_end = RankEnd(block->plies[1].list + pv_index);
+  MOVE cut = rank_end ? rank_end->move : 0;
+  if (rank_end) rank_end->move = END_OF_LIST;
+  SearchRootMoves(block, depth, pv_index);
+  if (rank_end) rank_end->move = cut;
+}
+
+static void SearchRootMoves(THREAD_BLOCK *block, int depth, int pv_index) {
   POSITION *p = &block->position;
   ROOT_SEARCH r;
   r.block = block;
@@ -303,14 +326,14 @@ static void SearchRoot(THREAD_BLOCK *block, int depth, int pv_index) {
       AtomicStore(PBlock.stop_search, STOP_NORMAL);
       return;
     }
-    // A weaker level finishes the iteration that passes its budget, but not
-    // one that runs far past it: the lines of the last whole one stand.
-    if (PBlock.strength_nodes && block->nodes > 4 * (uint64_t)PBlock.strength_nodes) {
+    // A weaker level's budget is the whole search's, helpers included; the
+    // lines of its last whole iteration stand.
+    if (PBlock.strength_nodes && SearchNodes() >= (uint64_t)PBlock.strength_nodes) {
       AtomicStore(PBlock.stop_search, STOP_NORMAL);
       return;
     }
   }
-  CheckEasyMove(&r, best, number);
+  CheckEasyMove(&r, best);
 }
 
 // ---------------------------------------------------------------- iterative deepening
@@ -359,14 +382,17 @@ static int GenerateRootList(THREAD_BLOCK *block) {
   PLY_RECORD *root = &block->plies[1];
   GenerateAll(p);
   MOVE_ENTRY *out = root->list;
-  for (MOVE_ENTRY *x = root->list; x->move != END_OF_LIST; x++)
-    if (MoveIsLegalInline(p, p->stm, x->move) && AmongSearchMoves(x->move)) {
-      *out = *x;
-      out->score = 1;
-      out++;
-    }
+  block->root_legal = 0;
+  for (MOVE_ENTRY *x = root->list; x->move != END_OF_LIST; x++) {
+    if (!MoveIsLegalInline(p, p->stm, x->move)) continue;
+    block->root_legal++;
+    if (!AmongSearchMoves(x->move)) continue;
+    *out = *x;
+    out->score = 1;
+    out++;
+  }
   out->move = END_OF_LIST;
-  return KeepTablebaseMoves(block, root->list, (int)(out - root->list));
+  return KeepTablebaseMoves(block, root->list, (int)(out - root->list), PBlock.multipv >= 2);
 }
 
 // Mate or stalemate at the root: the result is final at depth 1.
@@ -433,7 +459,10 @@ static void SearchMultiPV(THREAD_BLOCK *block, int depth, int legal, int lines) 
 // perhaps from a deeper iteration. A search for a mate plays the mate.
 static void PlayWeakerLine() {
   if (!PBlock.strength_lines || lines_done.count < 2 || PBlock.mate_moves) return;
-  int k = PickLine(lines_done.score, lines_done.count, PBlock.strength_margin, (unsigned)rand());
+  // Never a line of a worse table result than the best one's.
+  int count = lines_done.count, result = TablebaseRootScore(lines_done.pv[0][1], 0);
+  while (count > 1 && TablebaseRootScore(lines_done.pv[count - 1][1], 0) != result) count--;
+  int k = PickLine(lines_done.score, count, PBlock.strength_margin, (unsigned)rand());
   if (k == 0) return;
   SpinLock(&spinlock1);
   AtomicStore(PBlock.best_score, lines_done.score[k]);
@@ -476,11 +505,11 @@ static bool LastIteration(THREAD_BLOCK *block, int depth) {
   if (block->root_state == ROOT_SKIPPED) return false;
   if (block->index == 1 && depth > PBlock.last_depth) AtomicStore(PBlock.last_depth, depth);
   int score = block->iter_score[depth];
-  if (score >= MateIn(depth + 1) || score < MatedIn(depth + 1)) return true;
-  // "go mate N": a mate in N moves (2N plies) or fewer is what was asked.
+  // "go mate N": a mate in N moves (2N plies) or fewer is what was asked;
+  // a longer one found may still shorten at a greater depth.
   if (PBlock.mate_moves && score >= MateIn(2 * PBlock.mate_moves)) return true;
-  // A weaker level ends with the iteration that spends its budget.
-  return PBlock.strength_nodes && block->index == 1 && block->nodes >= (uint64_t)PBlock.strength_nodes;
+  if (PBlock.mate_moves && score >= MATE_BOUND) return false;
+  return score >= MateIn(depth + 1) || score < MatedIn(depth + 1);
 }
 
 int QuiescenceRoot(THREAD_BLOCK *block) {
@@ -505,6 +534,8 @@ void ThreadSearch(THREAD_BLOCK *block) {
   EvaluateRoot(block, in_check);
   if (PBlock.max_depth < 1) return;
   int legal = GenerateRootList(block);
+  // A forced move is played at once, on a clock too.
+  if (t == 1 && block->root_legal == 1) PBlock.report_after = 0;
   if (legal == 0) {
     NoLegalMove(block, in_check);
     return;

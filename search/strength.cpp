@@ -2,6 +2,7 @@
 // picking among the best root lines.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include "board/constants.h"
 #include "records/control.h"
 #include "search/strength.h"
@@ -16,7 +17,8 @@ struct STRENGTH_POINT {
   int margin;
 };
 static const STRENGTH_POINT StrengthPoints[] = {
-    {ELO_LOWEST, 400, 150}, {1500, 1500, 110}, {2000, 60000, 25}, {ELO_HIGHEST, 4000000, 0},
+    {ELO_LOWEST, 2500, 100}, {1500, 5000, 85},   {1750, 9000, 62},
+    {2000, 160000, 15},      {2200, 500000, 8}, {ELO_HIGHEST, 4000000, 0},
 };
 
 STRENGTH StrengthOfElo(int elo) {
@@ -32,8 +34,19 @@ STRENGTH StrengthOfElo(int elo) {
   return s;
 }
 
+// A person on a clock spends some of the time the move deserves, more on
+// one move and less on another; a level whose budget is spent long before
+// that holds its answer until then.
+static double ThinkingTime() {
+  if (PBlock.level_moves == LEVEL_PER_MOVE) return 0;
+  return PBlock.target_time * (0.5 + 0.5 * (rand() % 1000) / 1000.0);
+}
+
 void PrepareStrength() {
-  if (!PBlock.limit_strength) {
+  PBlock.report_after = 0;
+  // A search for a mate is a question about the position, not a game:
+  // it is answered at full strength.
+  if (!PBlock.limit_strength || PBlock.mate_moves) {
     PBlock.strength_nodes = 0;
     PBlock.strength_margin = 0;
     PBlock.strength_lines = 0;
@@ -43,6 +56,7 @@ void PrepareStrength() {
   PBlock.strength_nodes = s.nodes;
   PBlock.strength_margin = (int16_t)s.margin;
   PBlock.strength_lines = (int16_t)std::min(s.lines, (int)STRENGTH_MAX_LINES);
+  PBlock.report_after = ThinkingTime();
 }
 
 int PickLine(const int *scores, int count, int margin, unsigned random) {

@@ -9,6 +9,7 @@
 #include <vector>
 #include "output/output.h"
 #include "platform/platform.h"
+#include "records/control.h"
 #include "search/tablebase.h"
 #include "search/ttable.h"
 
@@ -183,14 +184,18 @@ int ProbeGameResult(const POSITION *p) {
 }
 
 // ---------------------------------------------------------------- root
-// The moves the next search may play, in order; active when the tables
-// answered its root.
+// Every move of the next search's root ranked by the tables, best first
+// (in a rank, the quickest way to zeroing first when won, the slowest when
+// lost); active when the tables answered the root.
 static struct {
   BITBOARD key;  // the root's full hash key
   int active;
   int count;
   int probes;
+  int win_bound;  // the least rank of a win that the fifty-move rule lets stand
+  int stm;
   MOVE moves[TB_MAX_MOVES];
+  int rank[TB_MAX_MOVES];
 } tb_root;
 
 // Large: kept out of the stack. Only the main thread probes the root.
@@ -250,31 +255,51 @@ void ProbeRoot(const POSITION *p) {
           distance[i] = (int)TB_GET_DTZ(*r);
       }
   }
-  int best = root_moves.moves[0].tbRank;
-  for (int i = 1; i < n; i++) best = std::max(best, (int)root_moves.moves[i].tbRank);
-  // Only the best rank is kept: won, the quickest to zero first; lost,
-  // the slowest first.
-  int order[TB_MAX_MOVES], kept = 0;
-  for (int i = 0; i < n; i++)
-    if (root_moves.moves[i].tbRank == best) order[kept++] = i;
-  std::stable_sort(order, order + kept, [&](int a, int c) {
-    return best > 0 ? distance[a] < distance[c] : best < 0 ? distance[a] > distance[c] : false;
+  // Best rank first; in a rank, won, the quickest to zero first; lost, the
+  // slowest first.
+  int order[TB_MAX_MOVES];
+  for (int i = 0; i < n; i++) order[i] = i;
+  std::stable_sort(order, order + n, [&](int a, int c) {
+    int ra = root_moves.moves[a].tbRank, rc = root_moves.moves[c].tbRank;
+    if (ra != rc) return ra > rc;
+    return ra > 0 ? distance[a] < distance[c] : ra < 0 ? distance[a] > distance[c] : false;
   });
-  for (int i = 0; i < kept; i++) {
+  for (int i = 0; i < n; i++) {
     TbMove m = root_moves.moves[order[i]].move;
     tb_root.moves[i] = MoveWord(TB_MOVE_FROM(m), TB_MOVE_TO(m), TB_MOVE_PROMOTES(m));
+    tb_root.rank[i] = root_moves.moves[order[i]].tbRank;
   }
-  tb_root.count = kept;
+  // Ranks from 1 up are wins with the rule off; with it, only from 900 up
+  // (below, the fifty moves run out first).
+  tb_root.win_bound = tb_settings.rule50 ? 900 : 1;
+  tb_root.stm = p->stm;
+  tb_root.count = n;
   tb_root.probes = n;
   tb_root.key = GetFullHash(p);
   tb_root.active = 1;
 }
 
-int KeepTablebaseMoves(THREAD_BLOCK *block, MOVE_ENTRY *list, int count) {
+// The index of a move in the root's ranking, -1 when it has none.
+static int RankedIndex(MOVE m) {
+  for (int i = 0; i < tb_root.count; i++)
+    if (tb_root.moves[i] == m) return i;
+  return -1;
+}
+
+int KeepTablebaseMoves(THREAD_BLOCK *block, MOVE_ENTRY *list, int count, int all_ranks) {
   if (!tb_root.active || GetFullHash(&block->position) != tb_root.key) return count;
+  // The best rank among the moves of the list (the interface may have
+  // asked for some moves only).
+  int best = -1;
+  for (int k = 0; k < count; k++) {
+    int i = RankedIndex(list[k].move);
+    if (i >= 0 && (best < 0 || i < best)) best = i;
+  }
+  if (best < 0) return count;
   MOVE_ENTRY kept[TB_MAX_MOVES];
   int n = 0;
-  for (int i = 0; i < tb_root.count; i++)
+  for (int i = 0; i < tb_root.count; i++) {
+    if (!all_ranks && tb_root.rank[i] != tb_root.rank[best]) continue;
     for (int k = 0; k < count; k++)
       if (list[k].move == tb_root.moves[i]) {
         kept[n] = list[k];
@@ -283,12 +308,33 @@ int KeepTablebaseMoves(THREAD_BLOCK *block, MOVE_ENTRY *list, int count) {
         n++;
         break;
       }
-  // A root that the tables and the generator see differently keeps every
-  // move rather than none.
-  if (n == 0) return count;
+  }
   for (int i = 0; i < n; i++) list[i] = kept[i];
   list[n].move = END_OF_LIST;
   // The counters are read by the thread that prints the lines.
   if (block->index == 1) AtomicStore(block->stats[STAT_TB_HITS], block->stats[STAT_TB_HITS] + (uint64_t)tb_root.probes);
   return n;
+}
+
+MOVE_ENTRY *RankEnd(MOVE_ENTRY *from) {
+  int i = tb_root.active ? RankedIndex(from->move) : -1;
+  if (i < 0) return nullptr;
+  MOVE_ENTRY *e = from + 1;
+  while (e->move != END_OF_LIST) {
+    int k = RankedIndex(e->move);
+    if (k < 0 || tb_root.rank[k] != tb_root.rank[i]) break;
+    e++;
+  }
+  return e;
+}
+
+int TablebaseRootScore(MOVE m, int score) {
+  int i = tb_root.active ? RankedIndex(m) : -1;
+  if (i < 0 || IsWinningMate(score) || IsLosingMate(score)) return score;
+  int rank = tb_root.rank[i], draw = PBlock.draw_score[tb_root.stm];
+  // As the search scores a move into a table position: the child at ply 2
+  // is lost or won for the other side.
+  if (rank >= tb_root.win_bound) return TbWinIn(2);
+  if (rank <= -tb_root.win_bound) return TbLossIn(2);
+  return rank > 0 ? draw + 1 : rank < 0 ? draw - 1 : draw;
 }

@@ -50,11 +50,22 @@ int ProbeWDL(THREAD_BLOCK *block, const POSITION *p, int ply, int *score, int *b
 int ProbeGameResult(const POSITION *p);
 
 // Root of the next search (the game position, before the threads start):
-// when the tables answer it, the moves that keep its result are chosen,
-// the quickest way to the next capture or pawn move first; otherwise
-// every move stays.
+// when the tables answer it, its moves are ranked, those that keep its
+// result first, the quickest way to the next capture or pawn move first.
 void ProbeRoot(const POSITION *p);
 // Keeps in a root list (count legal moves, ended by END_OF_LIST) only the
-// moves ProbeRoot chose, in its order; returns how many are left. The
-// main thread counts the root's probes as hits.
-int KeepTablebaseMoves(THREAD_BLOCK *block, MOVE_ENTRY *list, int count);
+// moves of the best rank among them, in ProbeRoot's order, or with
+// all_ranks every ranked move, best rank first (multi-PV shows them all);
+// returns how many are left. The main thread counts the root's probes as
+// hits.
+int KeepTablebaseMoves(THREAD_BLOCK *block, MOVE_ENTRY *list, int count, int all_ranks);
+// The end of the run of moves of a root list from "from" on that share
+// its rank, null when the root is not ranked: a multi-PV line is the best
+// of its rank, so that no line of a worse result comes before a better.
+MOVE_ENTRY *RankEnd(MOVE_ENTRY *from);
+// The score shown for a root line with first move m: when the tables rank
+// it, the table's result (a win or a loss on the scale of the search's
+// table scores, a draw the draw score, a result the fifty-move rule spoils
+// just beside it, as Syzygy50MoveRule says), unless the search found a
+// mate; otherwise the search's score.
+int TablebaseRootScore(MOVE m, int score);

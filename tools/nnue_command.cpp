@@ -31,7 +31,7 @@ struct TRAIN_WORD {
 };
 #define FIELD(f) offsetof(NNUE_TRAIN_ARGS, f)
 static const TRAIN_WORD train_words[] = {
-    {"hidden", WORD_INT, NNUE_MIN_HIDDEN, NNUE_MAX_HIDDEN, FIELD(hidden)},
+    {"hidden", WORD_INT, NNUE_MIN_HIDDEN, NNUE_MAX_WIDTH, FIELD(hidden)},
     {"passes", WORD_INT, 1, NNUE_MAX_PASSES, FIELD(passes)},
     {"batch", WORD_INT, 1, 1 << 20, FIELD(batch)},
     {"threads", WORD_INT, 1, NNUE_MAX_THREADS, FIELD(threads)},

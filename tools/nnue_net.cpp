@@ -27,11 +27,11 @@ static float Uniform(uint64_t *state, float lo, float hi) {
 
 int NnueNetAlloc(NNUE_FLOAT_NET *net, int hidden) {
   net->hidden = hidden;
-  net->count = (size_t)NNUE_INPUTS * hidden + hidden + 2 * hidden + 1;
+  net->count = (size_t)NNUE_FEATURES * hidden + hidden + 2 * hidden + 1;
   net->params = (float *)calloc(net->count, sizeof(float));
   if (!net->params) return 0;
   net->w = net->params;
-  net->bf = net->w + (size_t)NNUE_INPUTS * hidden;
+  net->bf = net->w + (size_t)NNUE_FEATURES * hidden;
   net->o = net->bf + hidden;
   net->b = net->o + 2 * hidden;
   return 1;
@@ -47,7 +47,7 @@ void NnueNetRandom(NNUE_FLOAT_NET *net, uint64_t seed) {
   int n = net->hidden;
   // About 30 pieces add up: each row small enough that a unit's sum stays
   // near the active range [0, 1].
-  for (size_t i = 0; i < (size_t)NNUE_INPUTS * n; i++) net->w[i] = Uniform(&state, -0.1f, 0.1f);
+  for (size_t i = 0; i < (size_t)NNUE_FEATURES * n; i++) net->w[i] = Uniform(&state, -0.1f, 0.1f);
   for (int i = 0; i < n; i++) net->bf[i] = Uniform(&state, 0.0f, 0.2f);
   float o = 1.0f / std::sqrt((float)(2 * n));
   for (int i = 0; i < 2 * n; i++) net->o[i] = Uniform(&state, -o, o);
@@ -56,12 +56,12 @@ void NnueNetRandom(NNUE_FLOAT_NET *net, uint64_t seed) {
 
 double NnueForward(const NNUE_FLOAT_NET *net, const UNPACKED_POSITION *p) {
   int n = net->hidden;
-  float acc[2][NNUE_MAX_HIDDEN];
+  float acc[2][NNUE_MAX_WIDTH];
   for (int side = 0; side < 2; side++) {
     float *a = acc[side];
     memcpy(a, net->bf, n * sizeof(float));
     for (int j = 0; j < p->count; j++) {
-      const float *row = net->w + (size_t)NnueFeature(side, p->code[j], p->square[j]) * n;
+      const float *row = net->w + (size_t)NnueCodeFeature(side, p->code[j], p->square[j]) * n;
       for (int i = 0; i < n; i++) a[i] += row[i];
     }
   }
@@ -86,10 +86,6 @@ double NnueForwardPosition(const NNUE_FLOAT_NET *net, const POSITION *p) {
 }
 
 // ---------------------------------------------------------------- net file
-enum { NET_HEADER = 24 };
-
-static size_t NetBytes(int n) { return NET_HEADER + 2 * (size_t)NNUE_INPUTS * n + 2 * n + 4 * n + 4; }
-
 static void Put32(uint8_t *at, uint32_t v) {
   for (int i = 0; i < 4; i++) at[i] = (uint8_t)(v >> (8 * i));
 }
@@ -97,10 +93,6 @@ static void Put16(uint8_t *at, int v) {
   at[0] = (uint8_t)(v & 255);
   at[1] = (uint8_t)((v >> 8) & 255);
 }
-static uint32_t Get32(const uint8_t *at) {
-  return at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
-}
-static int Get16(const uint8_t *at) { return (int16_t)(at[0] | at[1] << 8); }
 
 static int Quantise(float value, int scale) {
   long v = std::lround((double)value * scale);
@@ -109,7 +101,7 @@ static int Quantise(float value, int scale) {
 
 int NnueWriteNet(const NNUE_FLOAT_NET *net, const char *path, char *message, size_t size) {
   int n = net->hidden;
-  size_t bytes = NetBytes(n);
+  size_t bytes = NnueFileBytes(n);
   uint8_t *buffer = (uint8_t *)malloc(bytes);
   if (!buffer) return snprintf(message, size, "out of memory writing %s", path), 0;
   memcpy(buffer, "VNN1", 4);
@@ -118,8 +110,8 @@ int NnueWriteNet(const NNUE_FLOAT_NET *net, const char *path, char *message, siz
   Put32(buffer + 12, NNUE_QA);
   Put32(buffer + 16, NNUE_QB);
   Put32(buffer + 20, NNUE_SCALE);
-  uint8_t *at = buffer + NET_HEADER;
-  for (size_t i = 0; i < (size_t)NNUE_INPUTS * n; i++, at += 2) Put16(at, Quantise(net->w[i], NNUE_QA));
+  uint8_t *at = buffer + NNUE_HEADER_BYTES;
+  for (size_t i = 0; i < (size_t)NNUE_FEATURES * n; i++, at += 2) Put16(at, Quantise(net->w[i], NNUE_QA));
   for (int i = 0; i < n; i++, at += 2) Put16(at, Quantise(net->bf[i], NNUE_QA));
   for (int i = 0; i < 2 * n; i++, at += 2) Put16(at, Quantise(net->o[i], NNUE_QB));
   double b = std::round((double)net->b[0] * NNUE_QA * NNUE_QB);
@@ -138,27 +130,17 @@ int NnueWriteNet(const NNUE_FLOAT_NET *net, const char *path, char *message, siz
 }
 
 int NnueReadNet(NNUE_FLOAT_NET *net, const char *path, char *message, size_t size) {
-  int64_t bytes = FileBytes(path);
-  FILE *f = bytes >= NET_HEADER ? fopen(path, "rb") : nullptr;
-  if (!f) return snprintf(message, size, "%s cannot be read as a net", path), 0;
-  uint8_t header[NET_HEADER];
-  int ok = fread(header, 1, NET_HEADER, f) == NET_HEADER && !memcmp(header, "VNN1", 4);
-  uint32_t n = Get32(header + 4);
-  ok = ok && n % 16 == 0 && n >= NNUE_MIN_HIDDEN && n <= NNUE_MAX_HIDDEN && Get32(header + 8) == 0 &&
-       Get32(header + 12) == NNUE_QA && Get32(header + 16) == NNUE_QB && Get32(header + 20) == NNUE_SCALE &&
-       (size_t)bytes == NetBytes((int)n);
-  uint8_t *body = ok ? (uint8_t *)malloc(bytes - NET_HEADER) : nullptr;
-  ok = body && fread(body, 1, bytes - NET_HEADER, f) == (size_t)(bytes - NET_HEADER);
-  fclose(f);
-  if (!ok || !NnueNetAlloc(net, (int)n)) {
-    free(body);
-    return snprintf(message, size, "%s is not a net file this trainer reads", path), 0;
-  }
-  const uint8_t *at = body;
-  for (size_t i = 0; i < (size_t)NNUE_INPUTS * n; i++, at += 2) net->w[i] = Get16(at) / (float)NNUE_QA;
-  for (uint32_t i = 0; i < n; i++, at += 2) net->bf[i] = Get16(at) / (float)NNUE_QA;
-  for (uint32_t i = 0; i < 2 * n; i++, at += 2) net->o[i] = Get16(at) / (float)NNUE_QB;
-  net->b[0] = (float)((int32_t)Get32(at) / ((double)NNUE_QA * NNUE_QB));
-  free(body);
+  char why[NNUE_MESSAGE];
+  if (!NnueLoadFile(path, why)) return snprintf(message, size, "%s", why), 0;
+  const NNUE_NET *q = NnueNet();
+  if (q->qa != NNUE_QA || q->qb != NNUE_QB || q->scale != NNUE_SCALE)
+    return snprintf(message, size, "%s: the trainer reads nets of QA %d, QB %d, SCALE %d alone", path, NNUE_QA,
+                    NNUE_QB, NNUE_SCALE), 0;
+  if (!NnueNetAlloc(net, q->width)) return snprintf(message, size, "out of memory reading %s", path), 0;
+  int n = q->width;
+  for (size_t i = 0; i < (size_t)NNUE_FEATURES * n; i++) net->w[i] = q->weights[i] / (float)NNUE_QA;
+  for (int i = 0; i < n; i++) net->bf[i] = q->bias[i] / (float)NNUE_QA;
+  for (int i = 0; i < 2 * n; i++) net->o[i] = q->out[i] / (float)NNUE_QB;
+  net->b[0] = (float)(q->out_bias / ((double)NNUE_QA * NNUE_QB));
   return 1;
 }

@@ -30,16 +30,16 @@ void NnueSay(const char *format, ...) {
 // pieces touched; the lanes are summed in lane order, so the net does not
 // depend on the number of threads. The rows are summed in blocks of
 // ROW_BLOCK, the last block being the biases and output weights.
-enum { LANES = 32, ROW_BLOCK = 8, ROW_BLOCKS = 768 / ROW_BLOCK };
+enum { LANES = 32, ROW_BLOCK = 8, ROW_BLOCKS = NNUE_FEATURES / ROW_BLOCK };
 // The sums of one block at the widest net.
-constexpr size_t BLOCK_FLOATS = (size_t)ROW_BLOCK * NNUE_MAX_HIDDEN;
+constexpr size_t BLOCK_FLOATS = (size_t)ROW_BLOCK * NNUE_MAX_WIDTH;
 
 struct TRAINER {
   const NNUE_TRAIN_ARGS *args;
   NNUE_FLOAT_NET net;
   float *m, *v;
   float *grad[LANES];
-  uint8_t touched[LANES][NNUE_INPUTS];
+  uint8_t touched[LANES][NNUE_FEATURES];
   double loss[LANES];
   std::atomic<int> next;
   const PACKED_POSITION *train, *held;
@@ -69,12 +69,12 @@ static double Step(const NNUE_FLOAT_NET *net, const PACKED_POSITION *record, dou
   UnpackPosition(record, &p);
   const int n = net->hidden;
   int feature[2][32];
-  float acc[2][NNUE_MAX_HIDDEN];
+  float acc[2][NNUE_MAX_WIDTH];
   for (int side = 0; side < 2; side++) {
     float *a = acc[side];
     memcpy(a, net->bf, n * sizeof(float));
     for (int j = 0; j < p.count; j++) {
-      int f = NnueFeature(side, p.code[j], p.square[j]);
+      int f = NnueCodeFeature(side, p.code[j], p.square[j]);
       feature[side][j] = f;
       const float *row = net->w + (size_t)f * n;
       for (int i = 0; i < n; i++) a[i] += row[i];
@@ -92,8 +92,8 @@ static double Step(const NNUE_FLOAT_NET *net, const PACKED_POSITION *record, dou
   if (!gradient) return error * error;
 
   float g = (float)(2 * error * predicted * (1 - predicted)) * scale;
-  float *gw = gradient, *gbf = gw + (size_t)NNUE_INPUTS * n, *go = gbf + n, *gb = go + 2 * n;
-  float d_us[NNUE_MAX_HIDDEN], d_them[NNUE_MAX_HIDDEN];
+  float *gw = gradient, *gbf = gw + (size_t)NNUE_FEATURES * n, *go = gbf + n, *gb = go + 2 * n;
+  float d_us[NNUE_MAX_WIDTH], d_them[NNUE_MAX_WIDTH];
   for (int i = 0; i < n; i++) {
     float a = us[i] < 0 ? 0 : us[i] > 1 ? 1 : us[i];
     float b = them[i] < 0 ? 0 : them[i] > 1 ? 1 : them[i];
@@ -167,7 +167,7 @@ static void AdamJob(int, int, void *argument) {
       }
       Adam(t, first, g, count);
     } else {
-      first = (size_t)NNUE_INPUTS * n, count = t->net.count - first;
+      first = (size_t)NNUE_FEATURES * n, count = t->net.count - first;
       for (size_t done = 0; done < count; done += BLOCK_FLOATS) {
         size_t part = count - done < BLOCK_FLOATS ? count - done : BLOCK_FLOATS;
         memset(g, 0, part * sizeof(float));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "board/board.h"
+#include "eval/nnue.h"
 #include "tools/packed.h"
 
 // ---------------------------------------------------------------- positions
@@ -16,14 +17,12 @@
 int ParseTrainLine(const char *line, PACKED_POSITION *out);
 
 // The input of perspective (WHITE or BLACK) for a piece code on a square.
-inline int NnueFeature(int perspective, int code, int sq) {
-  int colour = code >> 3, type = code & 7;
-  int rel = perspective == WHITE ? sq : sq ^ 56;
-  return (colour == perspective ? 0 : 384) + (type - 1) * 64 + rel;
+inline int NnueCodeFeature(int perspective, int code, int sq) {
+  return NnueFeature(perspective, PieceColour(code), PieceType(code), sq);
 }
 
 // ---------------------------------------------------------------- network
-enum { NNUE_INPUTS = 768, NNUE_MIN_HIDDEN = 16, NNUE_MAX_HIDDEN = 1024 };
+enum { NNUE_MIN_HIDDEN = 16 };
 constexpr int NNUE_QA = 255, NNUE_QB = 64, NNUE_SCALE = 400;
 static const float NNUE_CLIP = 1.98f;
 // The float network: every parameter in one array, feature weights
@@ -48,7 +47,8 @@ double NnueForwardPosition(const NNUE_FLOAT_NET *net, const POSITION *p);
 // over path. 0 after a one-line report in message.
 int NnueWriteNet(const NNUE_FLOAT_NET *net, const char *path, char *message, size_t size);
 // A net file read back as floats (the quantised values divided by their
-// scales); net is allocated. 0 after a one-line report in message.
+// scales); net is allocated. The file's net is put in force (the engine's
+// loader checks it). 0 after a one-line report in message.
 int NnueReadNet(NNUE_FLOAT_NET *net, const char *path, char *message, size_t size);
 
 // ---------------------------------------------------------------- random

@@ -18,13 +18,18 @@ static WORKER workers[NNUE_MAX_THREADS];
 
 static void Pause() { __builtin_ia32_pause(); }
 
-// Waiting spins for a while (a batch's jobs follow each other within
-// microseconds), then sleeps (between passes, while a file is read).
+// Waiting spins briefly (a batch's jobs follow each other within
+// microseconds), then gives the processor to threads that are ready (on a
+// busy machine, the one still working on its lane), and sleeps after a
+// while (between passes, while a file is read).
+static void Wait(int spins) {
+  if (spins < 2000) Pause();
+  else if (spins < 200000) YieldThread();
+  else SleepMs(1);
+}
+
 static void WaitWhile(std::atomic<int> &value, int equal) {
-  for (int spins = 0; value.load(std::memory_order_acquire) == equal; spins++) {
-    if (spins < 200000) Pause();
-    else SleepMs(1);
-  }
+  for (int spins = 0; value.load(std::memory_order_acquire) == equal; spins++) Wait(spins);
 }
 
 static void WorkerBody(void *argument) {
@@ -62,10 +67,7 @@ void NnueWorkersRun(void (*job)(int k, int threads, void *argument), void *argum
   pool.done.store(0, std::memory_order_release);
   pool.generation.fetch_add(1, std::memory_order_acq_rel);
   job(0, pool.threads, argument);
-  for (int spins = 0; pool.done.load(std::memory_order_acquire) != pool.threads - 1; spins++) {
-    if (spins < 200000) Pause();
-    else SleepMs(1);
-  }
+  for (int spins = 0; pool.done.load(std::memory_order_acquire) != pool.threads - 1; spins++) Wait(spins);
 }
 
 void NnueWorkersStop() {

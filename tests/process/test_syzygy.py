@@ -47,6 +47,22 @@ def after(position, move):
     return "position %s %s" % (position, ("" if " moves " in position else "moves ") + move)
 
 
+def fathom_wdl(fen):
+    """The tables' verdict for the side to move ("Win", "Draw", "Loss",
+    "CursedWin", "BlessedLoss"), its fifty-move count included."""
+    out = subprocess.run([harness.find_program("fathom"), "--path=" + TABLES, fen],
+                         capture_output=True, text=True, timeout=60).stdout
+    m = re.search(r'\[WDL "([^"]+)"\]', out)
+    return m.group(1) if m else None
+
+
+def score_of(line):
+    """The score of an info line in centipawns, a mate as +-10000."""
+    m = re.search(r" score (cp|mate) (-?\d+) ", line)
+    value = int(m.group(2))
+    return value if m.group(1) == "cp" else (10000 if value > 0 else -10000)
+
+
 def fathom_result(fen):
     """The result ("1-0", "0-1", "1/2-1/2") that the tables give a
     position, its fifty-move count included."""
@@ -118,6 +134,80 @@ class SyzygyTest(engines.ProgramTest):
         e.quit()
         self.assertGreaterEqual(missed, len(positions) // 3)
 
+    def test_the_score_of_a_table_root_is_the_tables_result(self):
+        # Every position of the file (won or drawn for the side to move), the
+        # position after the engine's move there (lost or drawn for the
+        # other side), and positions a wasted move has left lost only by
+        # the fifty-move count (a blessed loss): the score says what the
+        # tables say, a win or a loss beyond 9000 (or a mate), a draw the
+        # draw score, a result the fifty-move rule spoils beside it; with
+        # Syzygy50MoveRule off, a win is a win however long.
+        if not harness.find_program("fathom"):
+            self.skipTest("the fathom tool (Debian package fathom) is not installed: no judge of the roots")
+        judge = engines.Stockfish()
+        self.addCleanup(judge.engine.quit)
+        positions = read_positions()
+        blessed = []
+        roots = []
+        for position, ending, result, keep, moves in positions:
+            roots.append("position " + position)
+            roots.append(after(position, keep[0]))
+        # A move that wastes the win's last spare moves, in four endings.
+        wasted = {"a2a3": "KQvKP", "h1a1": "KQvKR", "c7b6": "KPvK", "b8c7": "KBNvK"}
+        for position, ending, result, keep, moves in positions:
+            for move, wasting in list(wasted.items()):
+                if ending == wasting and move in moves and move not in keep:
+                    verdict = fathom_wdl(judge.fen(after(position, move))[0])
+                    if verdict == "BlessedLoss":
+                        blessed.append(after(position, move))
+                        del wasted[move]
+        self.assertEqual(len(blessed), 4, "no blessed loss left in the positions' file: %s" % wasted)
+        expected = {"Win": lambda s: s > 9000, "Loss": lambda s: s < -9000, "Draw": lambda s: s == 0,
+                    "CursedWin": lambda s: s == 1, "BlessedLoss": lambda s: s == -1}
+        seen = set()
+        for rule, cases in [("true", roots + blessed), ("false", blessed)]:
+            e = self.start("engine64", options=[("Syzygy50MoveRule", rule)])
+            for root in cases:
+                verdict = fathom_wdl(judge.fen(root)[0])
+                if rule == "false":
+                    verdict = {"CursedWin": "Win", "BlessedLoss": "Loss"}.get(verdict, verdict)
+                seen.add(verdict)
+                with self.subTest(rule=rule, root=root[-80:], verdict=verdict):
+                    e.send("%s\ngo depth 3\n" % root)
+                    got = e.until("bestmove", timeout=60)
+                    score = score_of([l for l in got if l.startswith("info depth")][-1])
+                    self.assertTrue(expected[verdict](score), "score %d" % score)
+            e.quit()
+        self.assertEqual(seen, {"Win", "Draw", "Loss", "BlessedLoss"})
+
+    def test_multipv_at_a_table_root_shows_every_ranked_move(self):
+        # KQvKR: Qxg1 wins, Ka2 draws, the queen's four other moves lose.
+        # Six lines (from the depth where multi-PV begins), best result
+        # first, each with its move's result.
+        if not harness.find_program("fathom"):
+            self.skipTest("the fathom tool (Debian package fathom) is not installed: no judge of the moves")
+        judge = engines.Stockfish()
+        self.addCleanup(judge.engine.quit)
+        position = "fen 8/8/8/8/8/2k5/8/KQ4r1 w - - 0 1"
+        e = self.start("engine64", options=[("MultiPV", "6")])
+        e.send("position %s\ngo depth 7\n" % position)
+        got = e.until("bestmove", timeout=60)
+        e.quit()
+        lines = {}
+        for line in got:
+            m = re.match(r"info multipv (\d+) depth 7 .* pv (\S+)", line)
+            if m:
+                lines[int(m.group(1))] = (score_of(line), m.group(2))
+        self.assertEqual(sorted(lines), [1, 2, 3, 4, 5, 6])
+        results = [fathom_result(judge.fen(after(position, move))[0]) for _, move in
+                   (lines[k] for k in range(1, 7))]
+        self.assertEqual(results, ["1-0", "1/2-1/2"] + ["0-1"] * 4)
+        scores = [lines[k][0] for k in range(1, 7)]
+        self.assertGreater(scores[0], 9000)
+        self.assertEqual(scores[1], 0)
+        self.assertTrue(all(s < -9000 for s in scores[2:]), scores)
+        self.assertEqual(got[-1].split()[1], lines[1][1])
+
     def test_probe_settings(self):
         position, ending, result, keep, moves = read_positions()[0]
         cases = [
@@ -127,6 +217,8 @@ class SyzygyTest(engines.ProgramTest):
             ([("SyzygyProbeDepth", "100")], lambda hits: hits == len(moves)),
             # Limit 0: no probe, and no count in the lines.
             ([("SyzygyProbeLimit", "0")], lambda hits: hits is None),
+            # A limit that is not a number keeps the one in force.
+            ([("SyzygyProbeLimit", "abc")], lambda hits: hits is not None and hits >= len(moves)),
         ]
         for options, expected in cases:
             with self.subTest(options=options):
@@ -145,6 +237,9 @@ class SyzygyTest(engines.ProgramTest):
             ("setoption name SyzygyProbeLimit value -2", "info string SyzygyProbeLimit set to 0"),
             ("setoption name Syzygy50MoveRule value false", "info string Syzygy50MoveRule set to 0"),
             ("setoption name Syzygy50MoveRule value true", "info string Syzygy50MoveRule set to 1"),
+            ("setoption name SyzygyProbeLimit value abc",
+             'info string SyzygyProbeLimit: "abc" is not a number, the value in force stays'),
+            ("setoption name Syzygy50MoveRule value TRUE", "info string Syzygy50MoveRule set to 1"),
             ("setoption name SyzygyPath value <empty>", "info string no Syzygy tables in use"),
         ]:
             e.send(line + "\nisready\n")

@@ -1,14 +1,17 @@
 """The words of "go" that narrow a search: "searchmoves" (the root moves it
-may play, also with MultiPV, the list ending at the first word that is no
-legal move, every move searched when none of the list is legal) and "mate"
-(the search ends once it has a mate in that many moves, and shows its
-score as "score mate N"). Neither carries over to the next "go".
+may play, also with MultiPV: every word up to the next keyword of the line,
+the illegal ones left out and named in one line, every move searched when
+none of the list is legal; one move listed is searched to the limit given)
+and "mate" (the search ends once it has a mate in that many moves or
+fewer, and shows its score as "score mate N"). Neither carries over to the
+next "go".
 
 Legality is judged by stockfish, never by the engine itself.
 """
 import os
 import re
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,28 +40,43 @@ def pv_lines(lines):
     return found
 
 
+CASTLING = "position fen r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq - 0 1"
+PROMOTION = "position fen 8/P5k1/8/8/8/8/8/4K3 w - - 0 1"
+
+
 class SearchMoves(UciTest):
-    # (position, go line, the moves the answer and every line may start with).
+    # (position, go line, the moves the answer and every line may start
+    # with, the words named as left out).
     CASES = [
-        (START, "go depth 6 searchmoves a2a3 h2h3", {"a2a3", "h2h3"}),
-        (START, "go depth 6 searchmoves g1h3", {"g1h3"}),
+        (START, "go depth 6 searchmoves a2a3 h2h3", {"a2a3", "h2h3"}, []),
+        (START, "go depth 6 searchmoves g1h3", {"g1h3"}, []),
         # The list ends at "depth", which still limits the search.
-        (START, "go searchmoves b1a3 depth 5", {"b1a3"}),
-        # It ends at the first word that is no legal move: e2e4, after it,
-        # is not searched (it would be preferred to a2a3).
-        (START, "go depth 6 searchmoves a2a3 e2e5 e2e4", {"a2a3"}),
-        # A listed move twice is one move.
-        (START, "go depth 6 searchmoves h2h4 h2h4", {"h2h4"}),
-        # Castling and an under-promotion name the moves the search generates.
-        ("position fen r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq - 0 1", "go depth 5 searchmoves e1c1", {"e1c1"}),
-        ("position fen 8/P5k1/8/8/8/8/8/4K3 w - - 0 1", "go depth 5 searchmoves a7a8n", {"a7a8n"}),
+        (START, "go searchmoves b1a3 depth 5", {"b1a3"}, []),
+        # A word that is no legal move is left out, and the list goes on:
+        # e2e4, after it, is searched (and preferred to a2a3).
+        (START, "go depth 6 searchmoves a2a3 e2e5 e2e4", {"e2e4"}, ["e2e5"]),
+        (START, "go depth 6 searchmoves e2e5 d2d4", {"d2d4"}, ["e2e5"]),
+        (START, "go depth 6 searchmoves d2d4 e2e5 g1f3 xyz", {"d2d4", "g1f3"}, ["e2e5", "xyz"]),
+        # A listed move twice is one move; letters in upper case name it too.
+        (START, "go depth 6 searchmoves h2h4 h2h4", {"h2h4"}, []),
+        (START, "go depth 5 searchmoves G1F3 B1C3", {"g1f3", "b1c3"}, []),
+        # Castling either way, written as the king's step or as the king
+        # taking its rook.
+        (CASTLING, "go depth 5 searchmoves e1c1", {"e1c1"}, []),
+        (CASTLING, "go depth 5 searchmoves e1g1", {"e1g1"}, []),
+        (CASTLING, "go depth 5 searchmoves e1h1 e1a1", {"e1g1", "e1c1"}, []),
+        # A promotion needs its letter (either case): without it the word
+        # is no move.
+        (PROMOTION, "go depth 5 searchmoves a7a8n", {"a7a8n"}, []),
+        (PROMOTION, "go depth 5 searchmoves a7a8R", {"a7a8r"}, []),
+        (PROMOTION, "go depth 5 searchmoves a7a8 e1d2", {"e1d2"}, ["a7a8"]),
     ]
 
     def test_the_answer_and_every_line_keep_to_the_listed_moves(self):
         for program in PROGRAMS:
             e = self.start(program)
             with e:
-                for position, go, allowed in self.CASES:
+                for position, go, allowed, dropped in self.CASES:
                     with self.subTest(program=program, go=go):
                         e.send(position + "\n" + go + "\n")
                         got, move, ponder = self.bestmove(e)
@@ -69,6 +87,39 @@ class SearchMoves(UciTest):
                         self.assert_legal(position, move, ponder)
                         if "depth 5" in go:
                             self.assertEqual(max(d for _, d, _, _ in lines), 5, got)
+                        named = [l for l in got if l.startswith("info string searchmoves")]
+                        if dropped:
+                            self.assertEqual(len(named), 1, got)
+                            self.assertEqual(named[0].split(":")[-1].split(), dropped, got)
+                        else:
+                            self.assertEqual(named, [], got)
+
+    def test_one_listed_move_is_searched_to_the_limit_given(self):
+        # One move asked for is not one move forced: an interface that asks
+        # for one candidate's value expects the whole search.
+        e = self.start("engine64")
+        with e:
+            e.send(START + "\ngo depth 12 searchmoves e2e4\n")
+            got, move, _ = self.bestmove(e)
+            self.assertEqual((move, max(d for _, d, _, _ in pv_lines(got))), ("e2e4", 12), got)
+            began = time.time()
+            e.send(START + "\ngo movetime 1000 searchmoves e2e4\n")
+            got, move, _ = self.bestmove(e)
+            self.assertEqual(move, "e2e4")
+            self.assertGreater(time.time() - began, 0.8, "the move time was not used")
+            # Infinite: deepening goes on past the easy move's depth until
+            # "stop"; the answer comes only then.
+            e.send(START + "\ngo infinite searchmoves e2e4\n")
+            deadline = time.time() + 20
+            deepest = 0
+            while deepest < 12 and time.time() < deadline:
+                line = e.line(1.0) or ""
+                self.assertFalse(line.startswith("bestmove"), "an infinite search answered before stop")
+                deepest = max([deepest] + [d for _, d, _, _ in pv_lines([line])])
+            self.assertGreaterEqual(deepest, 12)
+            e.send("stop\n")
+            got, move, _ = self.bestmove(e)
+            self.assertEqual(move, "e2e4")
 
     def test_with_multipv_3_only_the_listed_moves_have_lines(self):
         for program in PROGRAMS:
@@ -92,11 +143,10 @@ class SearchMoves(UciTest):
         for program in PROGRAMS:
             e = self.start(program)
             with e:
-                # The list ends before its first word, e2e5, so a2a3 after it
-                # must not restrict the search; an empty list; a list whose
+                # A list of illegal words only; an empty list; a list whose
                 # one move is White's in a position with Black to move.
                 # (position, go line, the answer a wrongly kept list forces)
-                for position, go, forced in ((START, "go depth 5 searchmoves e2e5 a2a3", "a2a3"),
+                for position, go, forced in ((START, "go depth 5 searchmoves e2e5 a2a4", None),
                                              (START, "go depth 5 searchmoves", None),
                                              ("position startpos moves e2e4", "go depth 5 searchmoves e2e4", None)):
                     with self.subTest(program=program, go=go):
@@ -145,6 +195,9 @@ class MateSearch(UciTest):
             (MATE_IN_TWO, "go mate 2", "f6f7", "mate 2"),
             (MATE_IN_TWO, "go mate 5", "f6f7", "mate 2"),
             (MATED_IN_ONE, "go mate 1 depth 4", "h8h7", "mate -1"),
+            # A mate in two is no mate in one: the search goes on to its
+            # depth limit, in case a shorter mate appears.
+            (MATE_IN_TWO, "go mate 1 depth 8", "f6f7", "mate 2"),
             # No mate within reach: the depth limit ends it, scores in centipawns.
             (START, "go mate 3 depth 4", None, None),
             # Without "mate" a mate is shown in centipawns, as always.
@@ -163,6 +216,8 @@ class MateSearch(UciTest):
                         if answer:
                             self.assertEqual(move, answer, got)
                             self.assertEqual(lines[-1][2], score, got)
+                            if "depth 8" in go:
+                                self.assertEqual(max(d for _, d, _, _ in lines), 8, got)
                         else:
                             self.assertEqual(max(d for _, d, _, _ in lines), 4, got)
                             self.assertTrue(all(s.startswith("cp ") for _, _, s, _ in lines), got)

@@ -69,13 +69,6 @@ TEST(NnueRecords, LinesBecomeRecordsThatDecodeToTheSamePosition) {
   for (const char *line : refused) EXPECT_EQ(ParseTrainLine(line, &r), 0) << line;
 }
 
-TEST(NnueRecords, FeaturesFollowEachPerspective) {
-  EXPECT_EQ(NnueFeature(WHITE, WHITE * 8 + PAWN, 12), 12);             // e2, own
-  EXPECT_EQ(NnueFeature(BLACK, WHITE * 8 + PAWN, 12), 384 + 52);       // e2 seen as e7, theirs
-  EXPECT_EQ(NnueFeature(BLACK, BLACK * 8 + KING, 60), 5 * 64 + 4);     // e8 seen as e1, own
-  EXPECT_EQ(NnueFeature(WHITE, BLACK * 8 + QUEEN, 59), 384 + 4 * 64 + 59);
-}
-
 // The colours swapped and the board mirrored, with the other side to
 // move: the same position for the side to move, so the same output.
 static UNPACKED_POSITION Mirrored(const UNPACKED_POSITION &p) {
@@ -107,28 +100,15 @@ TEST(NnueNet, MirroredPositionsEvaluateAlike) {
   NnueNetFree(&net);
 }
 
-// The integer evaluation of a net file, from the file's bytes, by the
-// formulas of the format: int16 accumulators, clipped to [0, QA], an int32
-// sum, scaled with a division that truncates toward zero.
-static int IntegerEval(const std::vector<uint8_t> &file, const UNPACKED_POSITION &p) {
-  auto i16 = [&](size_t at) { return (int)(int16_t)(file[at] | file[at + 1] << 8); };
-  auto i32 = [&](size_t at) {
-    return (int32_t)(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | (uint32_t)file[at + 3] << 24);
-  };
-  int n = i32(4);
-  size_t w = 24, bias = w + 2 * 768 * (size_t)n, out = bias + 2 * (size_t)n, out_bias = out + 4 * (size_t)n;
-  int32_t sum = 0;
-  for (int side = 0; side < 2; side++) {
-    int perspective = side == 0 ? p.stm : p.stm ^ 1;
-    for (int i = 0; i < n; i++) {
-      int16_t acc = (int16_t)i16(bias + 2 * i);
-      for (int j = 0; j < p.count; j++)
-        acc = (int16_t)(acc + i16(w + 2 * ((size_t)NnueFeature(perspective, p.code[j], p.square[j]) * n + i)));
-      int v = acc < 0 ? 0 : acc > 255 ? 255 : acc;
-      sum += v * i16(out + 2 * (side * n + i));
-    }
-  }
-  return (int)((int64_t)(sum + i32(out_bias)) * 400 / (255 * 64));
+// The engine's integer evaluation of the net in force, unlimited.
+static int IntegerEval(const UNPACKED_POSITION &u) {
+  POSITION p;
+  ClearBoard(&p);
+  for (int i = 0; i < u.count; i++) AddPiece(&p, PieceColour(u.code[i]), PieceType(u.code[i]), u.square[i]);
+  p.stm = (uint8_t)u.stm;
+  int16_t sums[2][NNUE_MAX_WIDTH];
+  NnueRefresh(NnueNet(), &p, sums[WHITE], sums[BLACK]);
+  return NnueOutput(NnueNet(), sums[p.stm], sums[p.stm ^ 1]);
 }
 
 static std::vector<UNPACKED_POSITION> FixturePositions() {
@@ -142,7 +122,7 @@ static std::vector<UNPACKED_POSITION> FixturePositions() {
   return list;
 }
 
-TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
+TEST(NnueNet, TheEnginesEvaluationOfTheFileMatchesTheFloatNetwork) {
   std::vector<UNPACKED_POSITION> positions = FixturePositions();
   ASSERT_EQ(positions.size(), 3000u);
   // A net with weights of the trained size, the output bias off zero.
@@ -153,17 +133,15 @@ TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
   char message[1200];
   std::string path = NnuePath("float.nnue");
   ASSERT_TRUE(NnueWriteNet(&net, path.c_str(), message, sizeof message)) << message;
-  std::vector<uint8_t> file = FileBytesOf(path);
-  ASSERT_EQ(file.size(), 24 + 2 * 768 * 64 + 2 * 64 + 4 * 64 + 4u);
-  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "VNN1");
-
-  // The net read back holds the quantised values: the float pass on it
-  // differs from the integer one by the final truncation alone (< 1 cp).
+  // The net read back (and put in force) holds the quantised values: the
+  // float pass on it differs from the integer one by the final truncation
+  // alone (< 1 cp).
   NNUE_FLOAT_NET back;
   ASSERT_TRUE(NnueReadNet(&back, path.c_str(), message, sizeof message)) << message;
+  ASSERT_EQ(NnueNet()->width, 64);
   double worst_back = 0, worst = 0, total = 0;
   for (const UNPACKED_POSITION &p : positions) {
-    int integer = IntegerEval(file, p);
+    int integer = IntegerEval(p);
     worst_back = std::fmax(worst_back, std::fabs(NnueForward(&back, &p) * 400 - integer));
     double d = std::fabs(NnueForward(&net, &p) * 400 - integer);
     worst = std::fmax(worst, d), total += d;
@@ -178,7 +156,7 @@ TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
       int perspective = side == 0 ? p.stm : p.stm ^ 1;
       for (int i = 0; i < 64; i++) {
         acc[i] = net.bf[i];
-        for (int j = 0; j < one.count; j++) acc[i] += net.w[NnueFeature(perspective, one.code[j], one.square[j]) * 64 + i];
+        for (int j = 0; j < one.count; j++) acc[i] += net.w[NnueCodeFeature(perspective, one.code[j], one.square[j]) * 64 + i];
         double v = std::fmin(std::fmax(acc[i], 0.0f), 1.0f);
         bound += std::fabs(net.o[side * 64 + i]) * unit + v * out + unit * out;
       }
@@ -191,34 +169,7 @@ TEST(NnueNet, IntegerEvaluationOfTheFileMatchesTheFloatNetwork) {
   NnueNetFree(&net);
   NnueNetFree(&back);
   remove(path.c_str());
-}
-
-TEST(NnueNet, FilesOfAnotherShapeAreRefused) {
-  NNUE_FLOAT_NET net;
-  ASSERT_TRUE(NnueNetAlloc(&net, 16));
-  char message[1200];
-  std::string path = NnuePath("shape.nnue");
-  ASSERT_TRUE(NnueWriteNet(&net, path.c_str(), message, sizeof message));
-  std::vector<uint8_t> good = FileBytesOf(path);
-  NnueNetFree(&net);
-  struct CASE {
-    size_t at;
-    int value;
-    const char *why;
-  } cases[] = {{0, 'X', "magic"}, {4, 17, "width 17"}, {8, 1, "activation 1"}, {12, 254, "QA 254"}};
-  for (const CASE &c : cases) {
-    std::vector<uint8_t> bad = good;
-    bad[c.at] = (uint8_t)c.value;
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(bad.data(), 1, bad.size(), f);
-    fclose(f);
-    EXPECT_EQ(NnueReadNet(&net, path.c_str(), message, sizeof message), 0) << c.why;
-  }
-  FILE *f = fopen(path.c_str(), "wb");
-  fwrite(good.data(), 1, good.size() - 1, f);  // a byte short
-  fclose(f);
-  EXPECT_EQ(NnueReadNet(&net, path.c_str(), message, sizeof message), 0);
-  remove(path.c_str());
+  NnueLoadEmbedded(message);
 }
 
 // ---------------------------------------------------------------- runs

@@ -49,8 +49,8 @@ TEST(Strength, HigherLevelsSearchMoreAndStrayLess) {
   EXPECT_EQ(StrengthOfElo(0).nodes, StrengthOfElo(ELO_LOWEST).nodes);
 }
 
-// At full strength the search gets no budget and no lines to pick from,
-// whatever level is set.
+// At full strength, and in a search for a mate, the search gets no budget
+// and no lines to pick from, whatever level is set.
 TEST(Strength, FullStrengthHasNoBudget) {
   PBlock.limit_strength = 0;
   PBlock.uci_elo = ELO_LOWEST;
@@ -61,6 +61,12 @@ TEST(Strength, FullStrengthHasNoBudget) {
   PrepareStrength();
   EXPECT_EQ(PBlock.strength_nodes, StrengthOfElo(ELO_LOWEST).nodes);
   EXPECT_EQ(PBlock.strength_margin, StrengthOfElo(ELO_LOWEST).margin);
+  // A search for a mate is answered at full strength at any level.
+  PBlock.mate_moves = 3;
+  PrepareStrength();
+  EXPECT_EQ(PBlock.strength_nodes, 0);
+  EXPECT_EQ(PBlock.strength_lines, 0);
+  PBlock.mate_moves = 0;
   PBlock.limit_strength = 0;
   PrepareStrength();
 }

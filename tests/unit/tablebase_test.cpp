@@ -24,7 +24,7 @@ static std::vector<MOVE> KeptRootMoves() {
     if (MoveIsLegal(p, p->stm, e.move)) list.push_back(e);
   int legal = (int)list.size();
   list.push_back(MOVE_ENTRY{END_OF_LIST, 0, 0, 0, 0});
-  int n = KeepTablebaseMoves(ThreadData[1], list.data(), legal);
+  int n = KeepTablebaseMoves(ThreadData[1], list.data(), legal, 0);
   std::vector<MOVE> kept;
   for (int i = 0; i < n; i++) kept.push_back(list[i].move);
   return kept;
