@@ -107,7 +107,7 @@ def has_table(board):
     (it holds some of the four-piece tables only)."""
     sides = ["K" + "".join(sorted((LETTERS[t].upper() for c, t in board.values() if c == colour and t != KING),
                                   key="QRBNP".index)) for colour in (0, 1)]
-    return any(os.path.exists(os.path.join(SYZYGY, "%sv%s.rtbw" % pair)) for pair in (sides, sides[::-1]))
+    return any(os.path.exists(os.path.join(SYZYGY, "%sv%s.rtbw" % (a, b))) for a, b in (sides, sides[::-1]))
 
 
 class GenData(engines.ProgramTest):
