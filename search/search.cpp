@@ -50,6 +50,11 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   // between its looks, can wake hundreds of milliseconds late while the
   // search threads run on, and the search would overrun its time.
   if (p->thread_index == 1 && !(block->nodes & 4095)) SearchTimeout();
+  // A node limit ends the search at the node that reaches it, not after
+  // the root move that passed it: searches under limits a few nodes apart
+  // then part, which is what makes the games of a match differ.
+  if (PBlock.node_limit && block->nodes >= (uint64_t)PBlock.node_limit) [[unlikely]]
+    AtomicStore(PBlock.stop_search, STOP_NORMAL);
   int opp = side ^ 1;
   // The cache slots and the table bucket of this position are read after
   // the draw tests and the evaluation: their loads from memory start now.
