@@ -1,5 +1,6 @@
 // The net built into the program: the bytes of nets/vorn-20664db73cfa.nnue
 // (written by scripts/embed_net.py; embed another net with that script).
+// clang-format off
 #include <cstddef>
 #include "eval/nnue.h"
 

@@ -47,6 +47,7 @@ def source(name, data):
         rows.append("    " + ",".join(str(b) for b in data[i:i + 32]) + ",")
     return ("// The net built into the program: the bytes of nets/%s\n"
             "// (written by scripts/embed_net.py; embed another net with that script).\n"
+            "// clang-format off\n"
             "#include <cstddef>\n"
             '#include "eval/nnue.h"\n\n'
             'const char nnue_embedded_name[] = "%s";\n'

@@ -6,13 +6,14 @@
 # pgn-extract as the independent reader of game files in the tests, and
 # clang with its runtime libraries for the fuzz targets, and make and
 # llvm (llvm-profdata) for the make build's profile training with clang++;
+# clang-format for the check that the sources keep their formatting;
 # Debian's fathom tool as the tablebase tests' oracle, dpkg-dev to unpack
 # source packages, and then Fathom's source (Debian's source package, which
 # every program compiles) in deps/fathom (scripts/get-fathom.sh, which adds
 # a deb-src line when there is none).
 set -euo pipefail
 packages=(g++-multilib mingw-w64 wine wine64 wine32:i386 qemu-user stockfish pgn-extract clang libclang-rt-14-dev make llvm
-          fathom dpkg-dev)
+          fathom dpkg-dev clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

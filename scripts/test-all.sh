@@ -9,10 +9,13 @@
 # build, which also checks the position record after every make and
 # unmake), the multi-threaded search under ThreadSanitizer, and a short
 # run of every fuzz target (clang, libFuzzer). Every build treats compiler
-# warnings as errors.
+# warnings as errors; before any build, the sources' formatting is checked
+# (scripts/check-format.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+echo "== the sources are formatted as .clang-format says"
+bash scripts/check-format.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON
 cmake --build build -j2
