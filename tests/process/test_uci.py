@@ -24,6 +24,9 @@ import referee  # noqa: E402
 PROGRAMS = engines.programs()
 
 UCI_ID = engines.UCI_ID
+# The name of the net built into the programs, as eval/net_embedded.cpp has it.
+with open(os.path.join(HERE, "..", "..", "eval", "net_embedded.cpp")) as _f:
+    EMBEDDED_NET = re.search(r'nnue_embedded_name\[\] = "([^"]+)"', _f.read()).group(1)
 
 BESTMOVE = re.compile(r"^bestmove (\S+)(?: ponder (\S+))?$")
 TARGET = re.compile(r"^info string ply= (\d+), trg_time= (\d+\.\d{3}) sec$")
@@ -158,6 +161,11 @@ class Handshake(UciTest):
             ("setoption name OwnBook value false", ["info string OwnBook set to 0"]),
             ("setoption name Ponder value maybe",
              ['info string Ponder: "maybe" is neither true nor false, the value in force stays']),
+            ("setoption name Use NNUE value maybe",
+             ['info string Use NNUE: "maybe" is neither true nor false, the value in force stays']),
+            ("setoption name Use NNUE value TRUE",
+             ["info string Use NNUE set to 1, net %s, width 128" % EMBEDDED_NET]),
+            ("setoption name Use NNUE value False", ["info string Use NNUE set to 0"]),
             ("setoption name Log value untrue",
              ['info string Log: "untrue" is neither true nor false, the value in force stays']),
             # Echoes come back with the log on.
