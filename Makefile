@@ -42,9 +42,10 @@ FATHOM_SOURCE := $(FATHOM)/src/tbprobe.c
 
 # CMake's release flags: -O3, C++20 without extensions, the common options,
 # link-time optimisation; POPCNT's program adds the instruction. Fathom
-# gets the same but for the C++ language and warning options.
+# gets the same but for the C++ language and warning options, and with
+# NDEBUG: its asserts would end the program on a damaged table.
 FLAGS := -std=c++20 -O3 -Wall -Wextra -fno-exceptions -fno-rtti -D_FILE_OFFSET_BITS=64 -flto=auto
-C_FLAGS := -std=gnu11 -O3 -D_FILE_OFFSET_BITS=64 -flto=auto
+C_FLAGS := -std=gnu11 -O3 -DNDEBUG -D_FILE_OFFSET_BITS=64 -flto=auto
 ifeq ($(PROGRAM),engine64-popcnt)
   FLAGS += -mpopcnt -DVORN_POPCNT
   C_FLAGS += -mpopcnt -DVORN_POPCNT
@@ -79,9 +80,9 @@ else
 endif
 STEP_FLAGS := $(if $(filter generate,$(STEP)),$(GENERATE_FLAGS))$(if $(filter use,$(STEP)),$(USE_FLAGS))
 
-OBJECTS := $(SOURCES:%.cpp=$(OBJ)/%.o) $(OBJ)/fathom/tbprobe.o
+OBJECTS := $(SOURCES:%.cpp=$(OBJ)/%.o) $(OBJ)/search/tbcheck.o
 
-$(EXE): $(SOURCES) $(HEADERS) $(FATHOM_SOURCE) Makefile scripts/profile-train.sh
+$(EXE): $(SOURCES) search/tbcheck.c $(HEADERS) $(FATHOM_SOURCE) Makefile scripts/profile-train.sh
 	rm -rf $(OBJ)
 ifeq ($(PGO),yes)
 	$(MAKE) --no-print-directory PGO=$(PGO) STEP=generate $(OBJ)/$(PROGRAM)
@@ -104,9 +105,11 @@ $(OBJ)/%.o: %.cpp $(FATHOM_SOURCE)
 	@mkdir -p $(dir $@)
 	$(CXX) $(FLAGS) $(STEP_FLAGS) $(CXXFLAGS) -I. -isystem $(FATHOM)/src -c $< -o $@
 
-$(OBJ)/fathom/tbprobe.o: $(FATHOM_SOURCE)
+# Fathom's source is compiled inside search/tbcheck.c, the check of its
+# table files.
+$(OBJ)/search/tbcheck.o: search/tbcheck.c search/tbcheck.h $(FATHOM_SOURCE)
 	@mkdir -p $(dir $@)
-	$(CC) $(C_FLAGS) $(STEP_FLAGS) $(CFLAGS) -isystem $(FATHOM)/src -c $< -o $@
+	$(CC) $(C_FLAGS) $(STEP_FLAGS) $(CFLAGS) -I. -isystem $(FATHOM)/src -c $< -o $@
 
 $(FATHOM_SOURCE):
 	sh scripts/get-fathom.sh $(FATHOM)

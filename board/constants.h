@@ -23,6 +23,11 @@ inline constexpr bool IsLosingMate(int score) { return score < -MATE_BOUND; }
 // every evaluation, below every mate (a mate is still worth more than a
 // won table, and a quicker way into a won table more than a slower one).
 enum { TABLE_WIN = 9800 };
+// The largest evaluation, below every table win (TABLE_WIN less the
+// deepest ply) and so below every mate: a set of weights at the ends of
+// its ranges, or a board of promoted queens, never reads as a won table
+// or a mate.
+enum { EVAL_LIMIT = TABLE_WIN - 100 };
 inline constexpr int TbWinIn(int ply) { return TABLE_WIN - ply; }
 inline constexpr int TbLossIn(int ply) { return ply - TABLE_WIN; }
 // The root (ply 1) window never needs to reach past the root side being

@@ -58,6 +58,22 @@ static int SignaturesAdd(uint32_t a, uint32_t b) {
 
 enum { FULL_EVALUATION = 0, ENDING_SCORED = 1, DEAD_DRAW = 2 };
 
+// Material signatures (four bits of count per kind, pawns lowest, as msig
+// adds them) of the endings scored without a full evaluation, both sides'
+// signatures added.
+enum : uint32_t {
+  SIG_BARE_KINGS = 0,
+  SIG_KNIGHT = 16,          // a lone knight cannot mate
+  SIG_TWO_KNIGHTS = 32,     // nor can two knights force it
+  SIG_BISHOP = 256,         // a lone bishop cannot mate
+  SIG_BISHOP_KNIGHT = 272,  // bishop and knight mate, in the bishop's corner
+  SIG_ROOK = 4096,          // a lone rook mates, and so do queens beside it
+  SIG_QUEEN = 65536,        // a lone queen mates
+  SIG_QUEEN_COUNT = 0xF0000u,
+  SIG_MINOR_COUNTS = 0xFF0u,            // knights and bishops
+  SIG_KNIGHTS_ROOKS_QUEENS = 0xFF0F0u,  // every kind but pawns and bishops
+};
+
 // Pawnless material that needs no full evaluation: a dead draw, or a
 // mating ending scored in *score from side's point of view.
 static int SpecialEnding(THREAD_BLOCK *thread, int side, int show, int *score) {
@@ -66,8 +82,10 @@ static int SpecialEnding(THREAD_BLOCK *thread, int side, int show, int *score) {
   if (!SignaturesAdd(sw, sb)) return FULL_EVALUATION;
   // Nothing left that can mate: bare kings, one minor piece, bishop
   // against bishop, two knights.
-  if (S == 0 || S == 16 || S == 256 || (sw == 256 && sb == 256) || S == 32) return DEAD_DRAW;
-  if (S == 272) {
+  if (S == SIG_BARE_KINGS || S == SIG_KNIGHT || S == SIG_BISHOP || (sw == SIG_BISHOP && sb == SIG_BISHOP) ||
+      S == SIG_TWO_KNIGHTS)
+    return DEAD_DRAW;
+  if (S == SIG_BISHOP_KNIGHT) {
     if (sw && sb) return DEAD_DRAW;  // bishop against knight
     int strong = sw ? WHITE : BLACK;
     int K = KingSq(p, strong), L = KingSq(p, strong ^ 1), B = p->plist[strong][BISHOP][0];
@@ -77,7 +95,7 @@ static int SpecialEnding(THREAD_BLOCK *thread, int side, int show, int *score) {
     *score = side == strong ? v : -v;
     return ENDING_SCORED;
   }
-  if ((S & ~0xF0000u) == 4096 || S == 65536) {
+  if ((S & ~SIG_QUEEN_COUNT) == SIG_ROOK || S == SIG_QUEEN) {
     int strong = p->mtl_npv[WHITE] >= p->mtl_npv[BLACK] ? WHITE : BLACK;
     int K = KingSq(p, strong), L = KingSq(p, strong ^ 1);
     int v = (p->mtl_npv[strong] - p->mtl_npv[strong ^ 1]) * 100 + 200 + ktbl[L] - ktbl[K] / 4 - 15 * Distance(K, L);
@@ -87,6 +105,45 @@ static int SpecialEnding(THREAD_BLOCK *thread, int side, int show, int *score) {
   }
   return FULL_EVALUATION;
 }
+
+// The factors that pull a score toward zero in drawish material, each with
+// its reason. With plenty of pieces but no pawn left, the stronger side
+// must mate with pieces alone.
+static const double NO_PAWNS_WITH_PIECES = 0.9;
+// Two knights cannot force mate.
+static const double TWO_KNIGHTS = 0.05;
+// A lone rook or queen against pawns may have to give itself up for them.
+static const double HEAVY_PIECE_AGAINST_PAWNS = 0.9;
+// Pawnless: two bishops against a knight win, slowly; otherwise the less
+// the stronger side has (pieces worth 8 pawns or more, 4 or more, less),
+// the more often the weaker side holds or gives a piece for the last one.
+static const double BISHOPS_AGAINST_KNIGHT = 0.9;
+static const double PAWNLESS_ROOK_AHEAD = 0.2;
+static const double PAWNLESS_MINOR_AHEAD = 0.1;
+static const double PAWNLESS_LESS_AHEAD = 0.05;
+// Pawn against pawn that the bitbase calls a draw without the weaker pawn.
+static const double PAWN_ENDING_HELD = 0.25;
+// Rook pawns whose corner the bishop cannot drive the king from.
+static const double WRONG_BISHOP = 0.06;
+// Bishops of opposite colours hold a pawn or two down, best with nothing
+// else on the board.
+static const double OPPOSITE_BISHOPS_ALONE_TWO_PAWNS = 0.6;
+static const double OPPOSITE_BISHOPS_ALONE = 0.4;
+static const double OPPOSITE_BISHOPS_TWO_PAWNS = 0.9;
+static const double OPPOSITE_BISHOPS = 0.75;
+// One pawn ahead at equal material: a minor piece can be given for it.
+static const double ONE_PAWN_AGAINST_MINOR = 0.6;
+static const double ONE_PAWN = 0.8;
+// The defending king nearer the promotion square stops the pawn, all the
+// more when it stands right before a pawn that has far to go.
+static const double KING_BEFORE_THE_PAWN = 0.75;
+static const double KING_BLOCKS_THE_PAWN = 0.75;
+// Two pawns against pawns: a minor piece to give, no passed pawn, a king
+// in front of a pawn on its file or beside it.
+static const double TWO_PAWNS_AGAINST_MINOR = 0.85;
+static const double TWO_PAWNS_NOT_PASSED = 0.9;
+static const double KING_ON_THE_PAWNS_FILE = 0.8;
+static const double KING_BESIDE_THE_PAWNS_FILE = 0.9;
 
 // The factor that pulls a score toward zero in drawish material. score is
 // the blended score from side's point of view.
@@ -104,26 +161,26 @@ static double DrawFactor(const EvalContext *c, int side, int score) {
   // a long quiet game does not turn the score to the other side.
   if (p->fifty > 20) f = std::max(1.0 - (p->fifty - 30) * 0.01, 0.0);
   if (ms >= 14) {
-    if (!ps) f *= 0.9;
+    if (!ps) f *= NO_PAWNS_WITH_PIECES;
     return f;
   }
-  if (sig_s == 2 * msig[KNIGHT]) return 0.05;
-  if ((sig_s == msig[ROOK] || sig_s == msig[QUEEN]) && pw) f *= 0.9;
+  if (sig_s == 2 * msig[KNIGHT]) return TWO_KNIGHTS;
+  if ((sig_s == msig[ROOK] || sig_s == msig[QUEEN]) && pw) f *= HEAVY_PIECE_AGAINST_PAWNS;
   if (ms - mw > 3) return f;
   if (!ps) {
-    if (sig_s == 2 * msig[BISHOP] && sig_w == msig[KNIGHT]) f *= 0.9;
-    else if (ms >= 8) f *= 0.2;
-    else if (ms >= 4) f *= 0.1;
-    else f *= 0.05;
+    if (sig_s == 2 * msig[BISHOP] && sig_w == msig[KNIGHT]) f *= BISHOPS_AGAINST_KNIGHT;
+    else if (ms >= 8) f *= PAWNLESS_ROOK_AHEAD;
+    else if (ms >= 4) f *= PAWNLESS_MINOR_AHEAD;
+    else f *= PAWNLESS_LESS_AHEAD;
     return f;
   }
   // Pawn against pawn: the bitbase without the weaker side's pawn.
   if (sig_s == msig[PAWN] && sig_w == msig[PAWN]) {
-    if (!ProbeKPK(s, p->plist[s][PAWN][0], ks, kw, side != s)) f *= 0.25;
+    if (!ProbeKPK(s, p->plist[s][PAWN][0], ks, kw, side != s)) f *= PAWN_ENDING_HELD;
     return f;
   }
   // Rook pawns whose promotion corner the bishop cannot cover.
-  if (ms <= 3 && !(sig_s & 0xFF0F0u) && mw == 0) {
+  if (ms <= 3 && !(sig_s & SIG_KNIGHTS_ROOKS_QUEENS) && mw == 0) {
     BITBOARD pawns = p->bb[s][PAWN];
     int corner = -1;
     if (!(pawns & ~FILE_A)) corner = s == WHITE ? 56 : 0;
@@ -132,36 +189,36 @@ static double DrawFactor(const EvalContext *c, int side, int score) {
       int right_bishop = 0;
       for (const uint8_t *q = p->plist[s][BISHOP]; *q != NO_SQ; q++)
         if (LightSquare(*q) == LightSquare(corner)) right_bishop = 1;
-      if (!right_bishop) return f * 0.06;
+      if (!right_bishop) return f * WRONG_BISHOP;
     }
   }
   // Bishops of opposite colours.
   if (ms <= 8 && mw <= 8 && c->bishops[s] == 1 && c->bishops[w] == 1 && !c->queens[s] && !c->queens[w] &&
       ps - pw <= 2 && LightSquare(p->plist[s][BISHOP][0]) != LightSquare(p->plist[w][BISHOP][0])) {
-    if (ms <= 3) f *= ps - pw == 2 ? 0.6 : 0.4;
-    else f *= ps - pw == 2 ? 0.9 : 0.75;
+    if (ms <= 3) f *= ps - pw == 2 ? OPPOSITE_BISHOPS_ALONE_TWO_PAWNS : OPPOSITE_BISHOPS_ALONE;
+    else f *= ps - pw == 2 ? OPPOSITE_BISHOPS_TWO_PAWNS : OPPOSITE_BISHOPS;
   }
   if (mw < ms || mw == 0) return f;
   if (ps == 1) {
-    f *= (sig_w & 0xFF0u) ? 0.6 : 0.8;
+    f *= (sig_w & SIG_MINOR_COUNTS) ? ONE_PAWN_AGAINST_MINOR : ONE_PAWN;
     int pawn = p->plist[s][PAWN][0], queen_sq = File(pawn) + (s == WHITE ? 56 : 0);
     int dw = Distance(kw, queen_sq);
     if (dw < Distance(ks, queen_sq)) {
-      f *= 0.75;
-      if (RelativeRank(pawn, s) <= 4 && dw <= 1) f *= 0.75;
+      f *= KING_BEFORE_THE_PAWN;
+      if (RelativeRank(pawn, s) <= 4 && dw <= 1) f *= KING_BLOCKS_THE_PAWN;
     }
     return f;
   }
   if (ps == 2 && pw) {
-    if (sig_w & 0xFF0u) f *= 0.85;
-    if (!c->pawns.passed[s]) f *= 0.9;
+    if (sig_w & SIG_MINOR_COUNTS) f *= TWO_PAWNS_AGAINST_MINOR;
+    if (!c->pawns.passed[s]) f *= TWO_PAWNS_NOT_PASSED;
     int king_rank = RelativeRank(kw, s);
     for (int i = 0; i < 2; i++) {
       int pawn = p->plist[s][PAWN][i];
       if (RelativeRank(pawn, s) >= king_rank) continue;
       int df = File(kw) - File(pawn);
-      if (df == 0) f *= 0.8;
-      else if (df == 1 || df == -1) f *= 0.9;
+      if (df == 0) f *= KING_ON_THE_PAWNS_FILE;
+      else if (df == 1 || df == -1) f *= KING_BESIDE_THE_PAWNS_FILE;
     }
   }
   return f;
@@ -394,7 +451,7 @@ static int FullEvaluation(THREAD_BLOCK *thread, int side, int ply, int show, BIT
   score += tempo_bonus[c.stage];
 
   double f = DrawFactor(&c, side, score);
-  score = (int)(score * f);
+  score = std::clamp<int>((int)(score * f), -EVAL_LIMIT, EVAL_LIMIT);
 
   record->eval = (int16_t)score;
   slot->key = key;

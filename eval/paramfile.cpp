@@ -8,68 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#define W(field, named) {#field, &PERSONALITY::field, named}
-const TUNE_WEIGHT tune_weights[TUNE_WEIGHTS] = {
-    W(pawn_value_op, 1),   W(pawn_value_en, 1),   W(knight_value_op, 1),     W(knight_value_en, 1),
-    W(bishop_value_op, 1), W(bishop_value_en, 1), W(rook_value_op, 1),       W(rook_value_en, 1),
-    W(queen_value_op, 1),  W(queen_value_en, 1),  W(bishop_pair, 1),         W(knight_mobility, 1),
-    W(bishop_mobility, 1), W(rook_mobility, 1),   W(queen_mobility, 1),      W(ppawn_r7, 1),
-    W(pawn_doubled, 1),    W(pawn_backward, 1),   W(pawn_isolated, 1),       W(pawn_weak, 1),
-    W(pawn_candidate, 1),  W(knight_outpost, 1),  W(bishop_trapped, 1),      W(rook_open_file, 1),
-    W(rook_half_open_file, 1), W(rook_rank7, 1),  W(rook_trapped, 1),        W(queen_rank7, 1),
-    W(king_safety, 1),     W(pawn_shield, 1),     W(pawn_storm, 1),          W(PST_P_op, 1),
-    W(PST_P_en, 1),        W(PST_N_op, 1),        W(PST_N_en, 1),            W(PST_B_op, 1),
-    W(PST_B_en, 1),        W(PST_R_op, 1),        W(PST_R_en, 0),            W(PST_Q_op, 1),
-    W(PST_Q_en, 1),        W(PST_K_op, 1),        W(PST_K_en, 1),            W(hung, 1),
-    W(pinned, 1)};
-#undef W
-
-// A field a file can name: its place in the record, its width in bytes
-// (1 or 2, signed) and its number of entries (1, or 8 for the tables
-// indexed by remaining depth).
-struct PARAM_FIELD {
-  const char *name;
-  size_t offset;
-  int bytes;
-  int count;
-};
-
-#define F(field, bytes, count) {#field, offsetof(PERSONALITY, field), bytes, count}
-static const PARAM_FIELD settings[] = {
-    F(draw_value, 2, 1), F(RP_depth, 1, 1),  F(CNP_depth, 1, 1),  F(NMP_depth, 1, 1),  F(LMP_depth, 1, 1),
-    F(LMR_depth, 1, 1),  F(RP_margin, 2, 8), F(CNP_margin, 2, 8), F(LMP_margin, 2, 8), F(LMP_count, 1, 8),
-    F(LMR_pv_slope, 2, 1), F(LMR_pv_offset, 2, 1), F(LMR_slope, 2, 1), F(LMR_offset, 2, 1)};
-#undef F
-
-// Every nameable field: the 45 weights, then the search settings.
-enum { PARAM_FIELDS = TUNE_WEIGHTS + sizeof settings / sizeof settings[0] };
-
-static PARAM_FIELD Field(int i) {
-  if (i >= TUNE_WEIGHTS) return settings[i - TUNE_WEIGHTS];
-  // The offset of a weight, from its member pointer.
-  static const PERSONALITY base{};
-  size_t offset = (size_t)((const char *)&(base.*tune_weights[i].field) - (const char *)&base);
-  return {tune_weights[i].name, offset, 2, 1};
-}
-
-static int Get(const PERSONALITY *p, const PARAM_FIELD &f, int index) {
-  const char *at = (const char *)p + f.offset + (size_t)(index * f.bytes);
-  if (f.bytes == 1) return *(const int8_t *)at;
-  int16_t v;
-  memcpy(&v, at, sizeof v);
-  return v;
-}
-
-static void Set(PERSONALITY *p, const PARAM_FIELD &f, int index, int value) {
-  char *at = (char *)p + f.offset + (size_t)(index * f.bytes);
-  if (f.bytes == 1) {
-    *(int8_t *)at = (int8_t)value;
-  } else {
-    int16_t v = (int16_t)value;
-    memcpy(at, &v, sizeof v);
-  }
-}
-
 // ---------------------------------------------------------------- reading
 
 // One reading in progress: the record being filled and where a fault is
@@ -86,9 +24,7 @@ static int Fault(PARAM_READ *r, const char *what, const char *word) {
   return 0;
 }
 
-// A whole signed decimal number: an optional sign and digits, nothing
-// else. 0 when the word is not one.
-static int ReadWhole(const char *word, long *value) {
+int ReadWhole(const char *word, long *value) {
   const char *s = word;
   if (*s == '+' || *s == '-') s++;
   if (*s < '0' || *s > '9') return 0;
@@ -101,16 +37,15 @@ static int ReadWhole(const char *word, long *value) {
   return 1;
 }
 
-static int StoreValue(PARAM_READ *r, const PARAM_FIELD &f, int index, const char *word) {
+static int StoreValue(PARAM_READ *r, const PARAM &f, int index, const char *word) {
   long v;
   if (!ReadWhole(word, &v)) return Fault(r, "not an integer:", word);
-  long low = f.bytes == 1 ? INT8_MIN : INT16_MIN, high = f.bytes == 1 ? INT8_MAX : INT16_MAX;
-  if (v < low || v > high) {
+  if (v < f.low || v > f.high) {
     char what[96];
-    snprintf(what, sizeof what, "out of the range %ld..%ld of %s:", low, high, f.name);
+    snprintf(what, sizeof what, "out of the range %d..%d of %s:", f.low, f.high, f.name);
     return Fault(r, what, word);
   }
-  Set(r->set, f, index, (int)v);
+  ParamSet(r->set, f, index, (int)v);
   return 1;
 }
 
@@ -142,9 +77,9 @@ static int ReadLine(PARAM_READ *r, char *line) {
     if (!ReadWhole(bracket + 1, &i) || i < 0 || i > 7) return Fault(r, "unknown name", words[0]);
     index = (int)i;
   }
-  for (int k = 0; k < PARAM_FIELDS; k++) {
-    PARAM_FIELD f = Field(k);
-    if (strcmp(name, f.name)) continue;
+  const PARAM *found = FindParam(name);
+  if (found) {
+    const PARAM &f = *found;
     if (index >= 0 && f.count == 1) return Fault(r, "unknown name", words[0]);
     if (n < 2) return Fault(r, "no value for", words[0]);
     if (index >= 0 || f.count == 1) {
@@ -191,12 +126,12 @@ static int ReadTuneLog(PARAM_READ *r, const char *text) {
   r->line = line;
   if (!have) return Fault(r, "no complete block of 45 weights in the tuner log", "** param_");
   for (int i = 0; i < TUNE_WEIGHTS; i++) {
-    if (found[i] < INT16_MIN || found[i] > INT16_MAX) {
+    if (found[i] < Params[i].low || found[i] > Params[i].high) {
       char word[16];
       snprintf(word, sizeof word, "%d", found[i]);
       return Fault(r, "a weight out of range", word);
     }
-    r->set->*tune_weights[i].field = (int16_t)found[i];
+    *Weight(r->set, i) = (int16_t)found[i];
   }
   return 1;
 }
@@ -269,37 +204,54 @@ int ReadParamFileOver(const char *file, const PERSONALITY *base, PERSONALITY *in
 
 void ParamLines(const PERSONALITY *p, int with_settings, void (*emit)(const char *line, void *context),
                 void *context) {
-  int fields = with_settings ? (int)PARAM_FIELDS : (int)TUNE_WEIGHTS;
+  int fields = with_settings ? PARAM_COUNT : (int)TUNE_WEIGHTS;
   for (int k = 0; k < fields; k++) {
-    PARAM_FIELD f = Field(k);
+    const PARAM &f = Params[k];
     char line[160];
     int n = snprintf(line, sizeof line, "%s", f.name);
-    for (int i = 0; i < f.count; i++) n += snprintf(line + n, sizeof line - (size_t)n, " %d", Get(p, f, i));
+    for (int i = 0; i < f.count; i++) n += snprintf(line + n, sizeof line - (size_t)n, " %d", ParamGet(p, f, i));
     emit(line, context);
   }
 }
 
 // ---------------------------------------------------------------- single values
 
-int ParamCount() {
-  int n = 0;
-  for (int k = 0; k < PARAM_FIELDS; k++) n += Field(k).count;
-  return n;
-}
-
 int ParamAt(const PERSONALITY *p, int i, char *name, size_t size, int *value, int *low, int *high) {
-  for (int k = 0; k < PARAM_FIELDS; k++) {
-    PARAM_FIELD f = Field(k);
+  for (int k = 0; k < PARAM_COUNT; k++) {
+    const PARAM &f = Params[k];
     if (i >= f.count) {
       i -= f.count;
       continue;
     }
     if (f.count == 1) snprintf(name, size, "%s", f.name);
     else snprintf(name, size, "%s[%d]", f.name, i);
-    *value = Get(p, f, i);
-    *low = f.bytes == 1 ? INT8_MIN : INT16_MIN;
-    *high = f.bytes == 1 ? INT8_MAX : INT16_MAX;
+    *value = ParamGet(p, f, i);
+    *low = f.low;
+    *high = f.high;
     return 1;
   }
   return 0;
+}
+
+const PARAM *SingleValue(const char *name, int *index) {
+  char copy[64];
+  snprintf(copy, sizeof copy, "%s", name);
+  char *bracket = strchr(copy, '[');
+  long i = 0;
+  if (bracket) {
+    size_t n = strlen(bracket);
+    if (n < 3 || bracket[n - 1] != ']') return nullptr;
+    bracket[n - 1] = 0;
+    if (!ReadWhole(bracket + 1, &i)) return nullptr;
+    *bracket = 0;
+  }
+  const PARAM *f = FindParam(copy);
+  if (!f || (bracket != nullptr) != (f->count > 1) || i < 0 || i >= f->count) return nullptr;
+  // Written as "params" and "-tunables" write it: "RP_margin[03]" is no name.
+  char written[80];
+  if (bracket) snprintf(written, sizeof written, "%s[%ld]", copy, i);
+  else snprintf(written, sizeof written, "%s", copy);
+  if (strcmp(written, name)) return nullptr;
+  *index = (int)i;
+  return f;
 }

@@ -5,17 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "eval/eval.h"
-
-// The 45 evaluation weights in the tuner's order; names[i] is the weight's
-// field name, and every weight but PST_R_en can be named in the console
-// "tune" command.
-enum { TUNE_WEIGHTS = 45 };
-struct TUNE_WEIGHT {
-  const char *name;
-  int16_t PERSONALITY::*field;
-  int named;  // 0 for the one weight the command cannot name
-};
-extern const TUNE_WEIGHT tune_weights[TUNE_WEIGHTS];
+#include "eval/params.h"
 
 enum { PARAM_MESSAGE = 320 };
 
@@ -34,10 +24,16 @@ int ParseParams(const char *text, const char *file, PERSONALITY *into, char *mes
 int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
                     char *message);
 
-// Every single value a file can name, a table entry as "NAME[i]": their
-// number, and the name, value and range of value i of p (0 past the end).
-int ParamCount();
+// Every single value a file can name, a table entry as "NAME[i]": the
+// name, value and range of value i of p (0 past the end).
 int ParamAt(const PERSONALITY *p, int i, char *name, size_t size, int *value, int *low, int *high);
+// The parameter of a single value's name, "NAME" or "NAME[i]" for an entry
+// of a table, with the entry in *index; null for any other name.
+const PARAM *SingleValue(const char *name, int *index);
+// A whole signed decimal number: an optional sign and digits, nothing
+// else, in *value (beyond the range of long: its nearest end). 0 when the
+// word is not one.
+int ReadWhole(const char *word, long *value);
 
 // The lines of a parameter file holding p: the 45 weights, and with
 // settings also the search settings (their tables as whole rows). Each

@@ -1,19 +1,144 @@
-// The parameter record: evaluation weights and search selectivity, their
-// defaults, and the late-move-reduction tables.
+// The parameter record: the one table of every parameter (its name, field,
+// default, range and unit), the built-in set made from it, and the
+// late-move-reduction tables.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include "eval/eval.h"
+#include "eval/params.h"
 
 PERSONALITY Personality;
 PERSONALITY DefaultPersonality;
 
+// The ranges keep every term of the evaluation a few thousand centipawns
+// at most, so that the tables built from the weights stay within 16 bits
+// and a set at the ends of its ranges still scores positions far below a
+// mate: a piece is worth at most twenty pawns, any other weight at most
+// ten. The margins of the selective searches run to forty pawns.
+enum { PIECE_MOST = 2000, WEIGHT_MOST = 1000, MARGIN_MOST = 4000 };
+
+#define ONE(name, field, initial, low, high, scale, named) \
+  {name, offsetof(PERSONALITY, field), (int)sizeof(PERSONALITY::field), 1, initial, 0, low, high, scale, named}
+#define ROW(name, field, initial, step, low, high)                                                     \
+  {name, offsetof(PERSONALITY, field), (int)sizeof(PERSONALITY::field[0]),                             \
+   (int)(sizeof(PERSONALITY::field) / sizeof(PERSONALITY::field[0])), initial, step, low, high, 1, 1}
+const PARAM Params[] = {
+    // The evaluation weights in centipawns (penalties negative; the PST_
+    // weights scale the piece-square tables, in sixteenths).
+    ONE("pawn_value_op", pawn_value_op, 80, 0, PIECE_MOST, 1, 1),
+    ONE("pawn_value_en", pawn_value_en, 102, 0, PIECE_MOST, 1, 1),
+    ONE("knight_value_op", knight_value_op, 335, 0, PIECE_MOST, 1, 1),
+    ONE("knight_value_en", knight_value_en, 325, 0, PIECE_MOST, 1, 1),
+    ONE("bishop_value_op", bishop_value_op, 335, 0, PIECE_MOST, 1, 1),
+    ONE("bishop_value_en", bishop_value_en, 330, 0, PIECE_MOST, 1, 1),
+    ONE("rook_value_op", rook_value_op, 455, 0, PIECE_MOST, 1, 1),
+    ONE("rook_value_en", rook_value_en, 580, 0, PIECE_MOST, 1, 1),
+    ONE("queen_value_op", queen_value_op, 1000, 0, PIECE_MOST, 1, 1),
+    ONE("queen_value_en", queen_value_en, 1080, 0, PIECE_MOST, 1, 1),
+    ONE("bishop_pair", bishop_pair, 36, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("knight_mobility", knight_mobility, 68, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("bishop_mobility", bishop_mobility, 50, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("rook_mobility", rook_mobility, 40, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("queen_mobility", queen_mobility, 30, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("ppawn_r7", ppawn_r7, 120, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_doubled", pawn_doubled, -5, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_backward", pawn_backward, -4, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_isolated", pawn_isolated, -8, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_weak", pawn_weak, -8, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_candidate", pawn_candidate, 16, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("knight_outpost", knight_outpost, 15, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("bishop_trapped", bishop_trapped, -100, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("rook_open_file", rook_open_file, 14, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("rook_half_open_file", rook_half_open_file, 4, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("rook_rank7", rook_rank7, 15, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("rook_trapped", rook_trapped, -25, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("queen_rank7", queen_rank7, 6, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("king_safety", king_safety, 110, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_shield", pawn_shield, 9, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pawn_storm", pawn_storm, 12, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_P_op", PST_P_op, 90, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_P_en", PST_P_en, 15, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_N_op", PST_N_op, 57, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_N_en", PST_N_en, 48, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_B_op", PST_B_op, 17, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_B_en", PST_B_en, 18, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_R_op", PST_R_op, 24, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_R_en", PST_R_en, 0, -WEIGHT_MOST, WEIGHT_MOST, 1, 0),
+    ONE("PST_Q_op", PST_Q_op, 13, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_Q_en", PST_Q_en, 32, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_K_op", PST_K_op, 175, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("PST_K_en", PST_K_en, 70, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("hung", hung, -17, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    ONE("pinned", pinned, -17, -WEIGHT_MOST, WEIGHT_MOST, 1, 1),
+    // Search settings: the score of a draw, the depths up to which each
+    // selectivity works (99: never), the reduction tables' coefficients in
+    // hundredths, and the margins and move counts by remaining depth.
+    ONE("draw_value", draw_value, 0, -500, 500, 1, 1),
+    ONE("RP_depth", RP_depth, 2, 0, 99, 1, 1),
+    ONE("CNP_depth", CNP_depth, 3, 0, 99, 1, 1),
+    ONE("NMP_depth", NMP_depth, 3, 0, 99, 1, 1),
+    ONE("LMP_depth", LMP_depth, 4, 0, 99, 1, 1),
+    ONE("LMR_depth", LMR_depth, 3, 0, 99, 1, 1),
+    ROW("RP_margin", RP_margin, 100, 75, -MARGIN_MOST, MARGIN_MOST),
+    ROW("CNP_margin", CNP_margin, 0, 75, -MARGIN_MOST, MARGIN_MOST),
+    ROW("LMP_margin", LMP_margin, 0, 128, -MARGIN_MOST, MARGIN_MOST),
+    ROW("LMP_count", LMP_count, 0, 3, 0, 127),
+    ONE("LMR_pv_slope", LMR_pv_slope, 50, -1000, 1000, 100, 1),
+    ONE("LMR_pv_offset", LMR_pv_offset, -125, -1000, 1000, 100, 1),
+    ONE("LMR_slope", LMR_slope, 55, -1000, 1000, 100, 1),
+    ONE("LMR_offset", LMR_offset, -25, -1000, 1000, 100, 1),
+};
+#undef ONE
+#undef ROW
+const int PARAM_COUNT = (int)(sizeof Params / sizeof Params[0]);
+
+int ParamGet(const PERSONALITY *p, const PARAM &f, int index) {
+  const char *at = (const char *)p + f.offset + (size_t)(index * f.bytes);
+  if (f.bytes == 1) return *(const int8_t *)at;
+  int16_t v;
+  memcpy(&v, at, sizeof v);
+  return v;
+}
+
+void ParamSet(PERSONALITY *p, const PARAM &f, int index, int value) {
+  value = std::clamp(value, f.low, f.high);
+  char *at = (char *)p + f.offset + (size_t)(index * f.bytes);
+  if (f.bytes == 1) {
+    *(int8_t *)at = (int8_t)value;
+  } else {
+    int16_t v = (int16_t)value;
+    memcpy(at, &v, sizeof v);
+  }
+}
+
+const PARAM *FindParam(const char *name) {
+  for (int k = 0; k < PARAM_COUNT; k++)
+    if (!strcmp(name, Params[k].name)) return &Params[k];
+  return nullptr;
+}
+
+int16_t *Weight(PERSONALITY *p, int i) { return (int16_t *)((char *)p + Params[i].offset); }
+
+int16_t WeightInRange(int i, double value) {
+  return (int16_t)(value > Params[i].high ? Params[i].high : value < Params[i].low ? Params[i].low : value);
+}
+
+// A coefficient in its units: hundredths divided once, so that 55 / 100.0
+// is the very double 0.55 is.
+static double InUnits(const PERSONALITY *p, size_t offset) {
+  for (int k = 0; k < PARAM_COUNT; k++)
+    if (Params[k].offset == offset) return ParamGet(p, Params[k], 0) / (double)Params[k].scale;
+  return 0;
+}
+
 // Reductions grow with the square root of depth plus move number; PV
 // nodes (table 0) reduce less and never below half the move number.
 void FillReductions(PERSONALITY *p) {
-  // Hundredths divided once: 55 / 100.0 is the very double 0.55 is.
-  double pv_slope = p->LMR_pv_slope / 100.0, pv_offset = p->LMR_pv_offset / 100.0;
-  double slope = p->LMR_slope / 100.0, offset = p->LMR_offset / 100.0;
+  double pv_slope = InUnits(p, offsetof(PERSONALITY, LMR_pv_slope));
+  double pv_offset = InUnits(p, offsetof(PERSONALITY, LMR_pv_offset));
+  double slope = InUnits(p, offsetof(PERSONALITY, LMR_slope));
+  double offset = InUnits(p, offsetof(PERSONALITY, LMR_offset));
   for (int i = 0; i < MAX_PLY; i++)
     for (int j = 0; j < 32; j++) {
       double s = std::sqrt((double)(i + j));
@@ -33,68 +158,8 @@ void FillReductions(PERSONALITY *p) {
 
 void InitPersonality() {
   PERSONALITY &p = Personality;
-  p.pawn_value_op = 80;
-  p.pawn_value_en = 102;
-  p.knight_value_op = 335;
-  p.knight_value_en = 325;
-  p.bishop_value_op = 335;
-  p.bishop_value_en = 330;
-  p.rook_value_op = 455;
-  p.rook_value_en = 580;
-  p.queen_value_op = 1000;
-  p.queen_value_en = 1080;
-  p.bishop_pair = 36;
-  p.ppawn_r7 = 120;
-  p.pawn_isolated = -8;
-  p.pawn_backward = -4;
-  p.pawn_doubled = -5;
-  p.pawn_weak = -8;
-  p.pawn_candidate = 16;
-  p.knight_mobility = 68;
-  p.knight_outpost = 15;
-  p.bishop_mobility = 50;
-  p.bishop_trapped = -100;
-  p.rook_mobility = 40;
-  p.rook_open_file = 14;
-  p.rook_half_open_file = 4;
-  p.rook_rank7 = 15;
-  p.rook_trapped = -25;
-  p.queen_mobility = 30;
-  p.queen_rank7 = 6;
-  p.pawn_shield = 9;
-  p.pawn_storm = 12;
-  p.king_safety = 110;
-  p.hung = -17;
-  p.pinned = -17;
-  p.PST_P_op = 90;
-  p.PST_P_en = 15;
-  p.PST_N_op = 57;
-  p.PST_N_en = 48;
-  p.PST_B_op = 17;
-  p.PST_B_en = 18;
-  p.PST_R_op = 24;
-  p.PST_R_en = 0;
-  p.PST_Q_op = 13;
-  p.PST_Q_en = 32;
-  p.PST_K_op = 175;
-  p.PST_K_en = 70;
-
-  p.draw_value = 0;
-  p.RP_depth = 2;
-  p.CNP_depth = 3;
-  p.NMP_depth = 3;
-  p.LMP_depth = 4;
-  p.LMR_depth = 3;
-  p.LMR_pv_slope = 50;
-  p.LMR_pv_offset = -125;
-  p.LMR_slope = 55;
-  p.LMR_offset = -25;
-  for (int d = 0; d < 8; d++) {
-    p.RP_margin[d] = (int16_t)(100 + 75 * d);
-    p.CNP_margin[d] = (int16_t)(75 * d);
-    p.LMP_margin[d] = (int16_t)(128 * d);
-    p.LMP_count[d] = (int8_t)(3 * d);
-  }
+  for (int k = 0; k < PARAM_COUNT; k++)
+    for (int i = 0; i < Params[k].count; i++) ParamSet(&p, Params[k], i, Params[k].initial + Params[k].step * i);
   FillReductions(&p);
 }
 

@@ -1,4 +1,5 @@
 // The console command language.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,18 +36,21 @@ static void ClearForAnalysis() {
   else ClearTTable();
 }
 
-// "set": the selectivity settings, all of them off, or the defaults back.
+// "set": one parameter by its name (the selectivity depths, say), the
+// selectivity all off, or the defaults back.
 static void SetCommand(const char *name, const char *value) {
-  struct { const char *name; int8_t *field; } settings[] = {
-      {"NMP_depth", &Personality.NMP_depth}, {"RP_depth", &Personality.RP_depth},
-      {"CNP_depth", &Personality.CNP_depth}, {"LMP_depth", &Personality.LMP_depth},
-      {"LMR_depth", &Personality.LMR_depth}};
-  for (auto &s : settings)
-    if (!strcmp(name, s.name)) {
-      *s.field = (int8_t)ReadInt(value);
-      ShowMessageF("%s set to %d", s.name, *s.field);
+  int index;
+  const PARAM *f = SingleValue(name, &index);
+  if (f) {
+    long number;
+    if (!ReadWhole(value, &number)) {
+      ShowMessageF("%s: \"%.32s\" is not a number, the value in force stays", name, value);
       return;
     }
+    SetParamValue(*f, index, (int)std::clamp<long>(number, f->low, f->high));
+    ShowMessageF("%s set to %d", name, ParamGet(&Personality, *f, index));
+    return;
+  }
   if (!strcmp(name, "ss_off")) {
     Personality.NMP_depth = 99;
     Personality.RP_depth = 0;

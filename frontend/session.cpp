@@ -272,17 +272,9 @@ int UseParamFile(const char *file, char *message) {
   return 1;
 }
 
-int SetParamValue(const char *name, int value) {
-  char found[64];
-  int current, low, high;
-  for (int i = 0; ParamAt(&Personality, i, found, sizeof found, &current, &low, &high); i++) {
-    if (strcmp(name, found)) continue;
-    char text[96], message[PARAM_MESSAGE];
-    snprintf(text, sizeof text, "%s %d\n", found, std::clamp(value, low, high));
-    PERSONALITY set;
-    if (!ParseParamsOver(text, "setoption", &Personality, &set, message)) return 0;
-    PutInForce(set);
-    return 1;
-  }
-  return 0;
+void SetParamValue(const PARAM &f, int index, int value) {
+  PERSONALITY set = Personality;
+  ParamSet(&set, f, index, value);
+  FillReductions(&set);
+  PutInForce(set);
 }

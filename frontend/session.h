@@ -3,6 +3,7 @@
 #pragma once
 #include "board/board.h"
 #include "eval/eval.h"
+#include "eval/params.h"
 
 // Sets the game position up from text; a refusal is reported in the
 // current language and leaves the position as it was.
@@ -45,7 +46,6 @@ int UseParamFile(const char *file, char *message);
 // the built-in set itself) into *into, nothing put in force; 0 with the
 // reason in message.
 int ComposeParams(const char *file, PERSONALITY *into, char *message);
-// One value a parameter file can name ("knight_value_op", "RP_margin[3]")
-// set in the parameters in force, held within its field's range, stopping
-// a running search first; 0 when no value has that name.
-int SetParamValue(const char *name, int value);
+// Value index of parameter f set in the parameters in force, held within
+// its range, stopping a running search first.
+void SetParamValue(const PARAM &f, int index, int value);

@@ -307,15 +307,6 @@ static void Identify() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
-// Whether a parameter of the set in force has the name.
-static bool ParamExists(const char *name) {
-  char found[64];
-  int value, low, high;
-  for (int i = 0; ParamAt(&Personality, i, found, sizeof found, &value, &low, &high); i++)
-    if (!strcmp(name, found)) return true;
-  return false;
-}
-
 // A string option takes the whole value, the others its first word. Any
 // value of a parameter file is an option too, by its name there, whether
 // or not "-tunables" listed it: a tuner sets it like any spin option. 0
@@ -326,10 +317,13 @@ static int SetNamedOption(const char *name, const char *word, const char *whole)
       o.Set(o, o.type == OPTION_STRING ? whole : word);
       return 1;
     }
-  if (!ParamExists(name)) return 0;
-  const UCI_OPTION param = {name, OPTION_SPIN, 0, INT32_MIN, INT32_MAX, nullptr};
+  int index;
+  const PARAM *f = SingleValue(name, &index);
+  if (!f) return 0;
+  const UCI_OPTION param = {name, OPTION_SPIN, 0, f->low, f->high, nullptr};
   int number;
-  return SpinValue(param, word, &number) ? SetParamValue(name, number) : 1;
+  if (SpinValue(param, word, &number)) SetParamValue(*f, index, number);
+  return 1;
 }
 
 // The word "value" in a setoption line after the name's start: standing

@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]
 #
-# TARGET is one of fen, move, uci, console, epd, tune, book, pgn, net, or all
+# TARGET is one of fen, move, uci, console, epd, tune, book, pgn, net, tb
+# (damaged Syzygy tables), or all
 # (the default); each target runs SECONDS (default 60). The corpus a run
 # grows is kept in build-fuzz/corpus/TARGET and used again by the next
 # run; the seeds come from tests/data. An input that crashes, hangs or
@@ -17,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-all}
 seconds=${2:-60}
-all=(fen move uci console epd tune book pgn net)
+all=(fen move uci console epd tune book pgn net tb)
 if [ "$target" = all ]; then
   targets=("${all[@]}")
 else

@@ -50,6 +50,11 @@ int Search(POSITION *p, int side, int ply, int depth, int alpha, int beta, int n
   // between its looks, can wake hundreds of milliseconds late while the
   // search threads run on, and the search would overrun its time.
   if (p->thread_index == 1 && !(block->nodes & 4095)) SearchTimeout();
+  // A node limit ends the search at the node that reaches it, not after
+  // the root move that passed it: searches under limits a few nodes apart
+  // then part, which is what makes the games of a match differ.
+  if (PBlock.node_limit && block->nodes >= (uint64_t)PBlock.node_limit) [[unlikely]]
+    AtomicStore(PBlock.stop_search, STOP_NORMAL);
   int opp = side ^ 1;
   // The cache slots and the table bucket of this position are read after
   // the draw tests and the evaluation: their loads from memory start now.
@@ -225,30 +230,32 @@ static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int b
     bool to_seventh = mover == PAWN && RelativeRank(to, side) == 6;
     bool takes_last_piece = victim >= KNIGHT && npv[victim] == p->mtl_npv[opp];
 
-    // Flags and extension.
+    // Flags and extension: a discovered check always, a direct check, a
+    // pawn to the seventh or the capture of the last piece when it does
+    // not lose material.
     e->flags = 0;
-    int x = 0;
+    int extension = 0;
     if (!in_check && depth >= 0) {
-      int g = MoveGivesCheck(p, side, e);
+      int check_kind = MoveGivesCheck(p, side, e);  // 0 none, 1 direct, 2 discovered
       if (to_seventh) e->flags |= FLAG_SEVENTH;
-      if (g) e->flags |= FLAG_CHECK;
+      if (check_kind) e->flags |= FLAG_CHECK;
       if (e->victim) e->flags |= FLAG_CAPTURE;
       if (m & PROMO_Q) e->flags |= FLAG_PROMO_Q;
-      if (g == 2) {
-        x = 1;
-      } else if (g == 1 || to_seventh || takes_last_piece) {
-        if (exchange_value[mover] <= exchange_value[victim]) x = 1;
-        else x = swapoff1(p, side, from, to, Occupied(p)) > -90 ? 1 : 0;
+      if (check_kind == 2) {
+        extension = 1;
+      } else if (check_kind == 1 || to_seventh || takes_last_piece) {
+        if (exchange_value[mover] <= exchange_value[victim]) extension = 1;
+        else extension = swapoff1(p, side, from, to, Occupied(p)) > -90 ? 1 : 0;
       }
     }
 
     // Late-move pruning and reductions.
-    int r = 0;
-    if (best >= MatedIn(ply + 1) && e->score <= 149 && x == 0 && !in_check) {
-      int n = std::min<int>(rec->moves_searched, 31);
+    int reduction = 0;
+    if (best >= MatedIn(ply + 1) && e->score <= 149 && extension == 0 && !in_check) {
+      int move_number = std::min<int>(rec->moves_searched, 31);
       if (late_pruning && !(e->flags & FLAG_FORCING) && p->mtl_npv[0] > 0 && p->mtl_npv[1] > 0) {
         if (rec->eval <= rec->alpha - ps.LMP_margin[depth]) continue;
-        if (n > ps.LMP_count[depth]) {
+        if (move_number > ps.LMP_count[depth]) {
           bool castles = mover == KING && IsCastling(p, side, from, to);
           if (!castles && !AdvancingPawn(p, side, e)) {
             if (!((e->score > 31 || MoveIsThreat(p, e)) && MoveIsSafe(p, m))) continue;
@@ -256,31 +263,32 @@ static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int b
         }
       }
       if (depth >= ps.LMR_depth) {
-        r = ps.LMR_reduction[node_type == NODE_PV ? 0 : 1][depth_index][n];
-        if (r > 0) {
-          int pr = rec[-1].reduction;
-          if (takes_last_piece) r = 0;
-          else if (e->flags & FLAG_FORCING) r = std::min(1, 4 - pr);
-          else if ((e->score > 31 || AdvancingPawn(p, side, e)) && MoveIsSafe(p, m)) r = 0;
+        reduction = ps.LMR_reduction[node_type == NODE_PV ? 0 : 1][depth_index][move_number];
+        if (reduction > 0) {
+          // Two reductions in a row add up to at most 4 plies.
+          int parent_reduction = rec[-1].reduction;
+          if (takes_last_piece) reduction = 0;
+          else if (e->flags & FLAG_FORCING) reduction = std::min(1, 4 - parent_reduction);
+          else if ((e->score > 31 || AdvancingPawn(p, side, e)) && MoveIsSafe(p, m)) reduction = 0;
           else {
-            r = std::min(r, 4 - pr);
-            if (r > 1 && rec->in_iid) r = 1;
+            reduction = std::min(reduction, 4 - parent_reduction);
+            if (reduction > 1 && rec->in_iid) reduction = 1;
           }
         }
       }
     }
 
     MakeMove(p, m);
-    int new_depth = depth + x + rec->ext, s;
+    int new_depth = depth + extension + rec->ext, score;
     if (rec->moves_searched == 0 || new_depth <= 1) {
-      s = -Search(p, opp, ply + 1, new_depth - 1, -beta, -alpha, node_opp[node_type], child_pv);
+      score = -Search(p, opp, ply + 1, new_depth - 1, -beta, -alpha, node_opp[node_type], child_pv);
     } else {
-      rec->reduction = (int8_t)r;
-      s = -Search(p, opp, ply + 1, new_depth - r - 1, -alpha - 1, -alpha, NODE_CUT, child_pv);
+      rec->reduction = (int8_t)reduction;
+      score = -Search(p, opp, ply + 1, new_depth - reduction - 1, -alpha - 1, -alpha, NODE_CUT, child_pv);
       rec->reduction = 0;
-      if (s > alpha) {
+      if (score > alpha) {
         if (!e->victim && !in_check) HistoryGood(block, e);
-        s = -Search(p, opp, ply + 1, new_depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_NONE,
+        score = -Search(p, opp, ply + 1, new_depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_NONE,
                     child_pv);
       }
     }
@@ -289,22 +297,22 @@ static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int b
 
     rec->moves_searched++;
     if (!e->victim && !in_check) {
-      if (s > alpha) HistoryGood(block, e);
+      if (score > alpha) HistoryGood(block, e);
       else HistoryBad(block, e);
     }
-    if (s > best) {
-      best = s;
+    if (score > best) {
+      best = score;
       best_move = m;
       pv[ply] = m;
       pv[ply + 1] = 0;
-      if (s >= beta) {
+      if (score >= beta) {
         if (!e->victim) UpdateRefutations(block, p, m, in_check);
-        if (depth >= -1) StoreTTable(p, ply, depth, m, s, BOUND_LOWER);
-        return s;
+        if (depth >= -1) StoreTTable(p, ply, depth, m, score, BOUND_LOWER);
+        return score;
       }
-      if (s > alpha) {
+      if (score > alpha) {
         CopyChildPV(pv, child_pv, ply);
-        alpha = s;
+        alpha = score;
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "records/control.h"
 #include "search/tablebase.h"
+#include "search/tbcheck.h"
 #include "search/ttable.h"
 
 TB_SETTINGS tb_settings = {TB_PROBE_DEPTH_DEFAULT, TB_RULE50_DEFAULT, TB_PROBE_LIMIT_DEFAULT};
@@ -57,21 +58,25 @@ static const char *FileFault(const std::string &folder, const std::string &name,
   return nullptr;
 }
 
-// Looks into a folder; one line names it when it cannot be read, holds no
-// table, or holds tables that lack a file or whose files are broken.
-// Returns whether the folder can be read.
-static bool CheckFolder(const std::string &folder) {
-  std::vector<std::string> names;
-  if (!ListFolder(folder.c_str(), CollectName, &names)) {
-    ShowMessageF("info string SyzygyPath folder %s cannot be read", folder.c_str());
-    return false;
-  }
-  std::sort(names.begin(), names.end());
+// A folder of the path and its tables, with the state of their files.
+struct FOLDER_TABLES {
+  std::string folder;
+  bool readable = false;
   std::vector<TABLE_FILES> tables;
+  std::vector<std::string> files;  // the table files present, sorted
+};
+
+static void ListTables(const std::string &folder, FOLDER_TABLES *out) {
+  out->folder = folder;
+  std::vector<std::string> names;
+  out->readable = ListFolder(folder.c_str(), CollectName, &names);
+  std::sort(names.begin(), names.end());
+  std::vector<TABLE_FILES> &tables = out->tables;
   for (const std::string &file : names) {
     size_t n = file.size();
     bool wdl = n > 5 && file.compare(n - 5, 5, ".rtbw") == 0, dtz = n > 5 && file.compare(n - 5, 5, ".rtbz") == 0;
     if (!wdl && !dtz) continue;
+    out->files.push_back(file);
     std::string table = file.substr(0, n - 5);
     if (tables.empty() || tables.back().name != table) {
       tables.emplace_back();
@@ -79,25 +84,55 @@ static bool CheckFolder(const std::string &folder) {
     }
     (wdl ? tables.back().wdl : tables.back().dtz) = FileFault(folder, file, wdl);
   }
-  if (tables.empty()) {
-    ShowMessageF("info string SyzygyPath folder %s holds no tables", folder.c_str());
-    return true;
+}
+
+// One line names a folder that cannot be read, holds no table, or holds
+// tables that lack a file or whose files are broken (cut short, or
+// damaged inside): the first few of those are named with what is wrong.
+static void ReportFolder(const FOLDER_TABLES &f) {
+  if (!f.readable) {
+    ShowMessageF("info string SyzygyPath folder %s cannot be read", f.folder.c_str());
+    return;
   }
+  if (f.tables.empty()) {
+    ShowMessageF("info string SyzygyPath folder %s holds no tables", f.folder.c_str());
+    return;
+  }
+  enum { NAMED = 4 };
   int bad = 0;
-  const TABLE_FILES *first = nullptr;
-  for (const TABLE_FILES &t : tables)
+  std::string named;
+  for (const TABLE_FILES &t : f.tables)
     if (t.wdl || t.dtz) {
-      if (!bad++) first = &t;
+      if (bad++ < NAMED) named += (named.empty() ? "" : "; ") + t.name + ": " + (t.wdl ? t.wdl : t.dtz);
     }
+  if (bad > NAMED) named += "; ...";
   if (bad)
-    ShowMessageF("info string SyzygyPath folder %s is partial: %d of %d tables incomplete or unreadable (%s: %s)",
-                 folder.c_str(), bad, (int)tables.size(), first->name.c_str(), first->wdl ? first->wdl : first->dtz);
-  return true;
+    ShowMessageF("info string SyzygyPath folder %s is partial: %d of %d tables incomplete or unreadable (%s)",
+                 f.folder.c_str(), bad, (int)f.tables.size(), named.c_str());
+}
+
+// The prober reads each file from the first folder that has it: those
+// files are checked inside, and a damaged one is taken out of use.
+static void CheckInside(std::vector<FOLDER_TABLES> &folders) {
+  std::vector<std::string> seen;
+  for (FOLDER_TABLES &f : folders)
+    for (TABLE_FILES &t : f.tables)
+      for (int wdl = 1; wdl >= 0; wdl--) {
+        std::string file = t.name + (wdl ? ".rtbw" : ".rtbz");
+        if (!std::binary_search(f.files.begin(), f.files.end(), file)) continue;
+        if (std::find(seen.begin(), seen.end(), file) != seen.end()) continue;
+        seen.push_back(file);
+        const char *&state = wdl ? t.wdl : t.dtz;
+        if (state) continue;
+        const char *fault = CheckLoadedTable(t.name.c_str(), wdl);
+        if (fault) state = wdl ? "damaged WDL file" : "damaged DTZ file";
+      }
 }
 
 void SetTablebasePath(const char *folders) {
   const char separator = FolderListSeparator();
   std::string readable;
+  std::vector<FOLDER_TABLES> listed;
   if (strcmp(folders, "<empty>")) {
     const char *s = folders;
     while (*s) {
@@ -108,20 +143,25 @@ void SetTablebasePath(const char *folders) {
       size_t lead = 0;
       while (lead < folder.size() && IsBlank(folder[lead])) lead++;
       folder.erase(0, lead);
-      if (!folder.empty() && CheckFolder(folder)) {
-        if (!readable.empty()) readable += separator;
-        readable += folder;
+      if (!folder.empty()) {
+        listed.emplace_back();
+        ListTables(folder, &listed.back());
+        if (listed.back().readable) {
+          if (!readable.empty()) readable += separator;
+          readable += folder;
+        }
       }
       s = *end ? end + 1 : end;
     }
   }
   // Fathom says what it thinks of a short file in lines of its own (and
-  // reports tables it frees as errors): the folder's line above already
-  // says what matters.
+  // reports tables it frees as errors): the folder's line says what matters.
   int out = MuteStream(stdout), err = MuteStream(stderr);
   tb_init(readable.c_str());
+  CheckInside(listed);
   RestoreStream(stderr, err);
   RestoreStream(stdout, out);
+  for (const FOLDER_TABLES &f : listed) ReportFolder(f);
   tb_largest = readable.empty() ? 0 : (int)TB_LARGEST;
   SetTablebaseLimit(tb_settings.probe_limit);
   if (tb_largest) ShowMessageF("info string Syzygy tables of up to %d pieces in use", tb_largest);

@@ -1,6 +1,6 @@
 // Self-play matches: two copies of the parameter set, A and B, play up to
 // 8000 games against each other from the opening book at a node limit per
-// move; a running score with its error bar shows which set is stronger,
+// move (drawn for each move); a running score with its error bar shows which set is stronger,
 // and every finished game is written to the match file as PGN.
 #include <algorithm>
 #include <cmath>
@@ -133,6 +133,33 @@ static void WriteGame(FILE *f, int number, int a_colour, const char *result, int
 
 static double match_nodes = 0;  // nodes searched in the whole match
 
+// Each search draws its own node limit, 20,000 to 30,000: two games that
+// leave the book alike part as soon as one search stops on another move
+// than the other. (A limit drawn once per game, in a narrower range, left
+// a third of the games copies of others: most moves come out the same
+// under limits a few percent apart.)
+enum { MATCH_NODES_LOW = 20000, MATCH_NODES_SPREAD = 10001 };
+
+// What tells two games apart: who played white and every move. Equal keys
+// are the same game played again, which adds nothing to the evidence.
+static uint64_t GameKey(int a_colour, int count) {
+  uint64_t key = 1469598103934665603ull ^ (uint64_t)a_colour;
+  for (int i = 0; i < count; i++) key = (key ^ records[i].move) * 1099511628211ull;
+  return key ^ (uint64_t)count << 48;
+}
+
+static uint64_t game_keys[MATCH_GAMES];
+
+int DistinctGames(const uint64_t *keys, int count) {
+  uint64_t *sorted = (uint64_t *)malloc(sizeof(uint64_t) * (size_t)(count ? count : 1));
+  if (!sorted) return count;
+  memcpy(sorted, keys, sizeof(uint64_t) * (size_t)count);
+  std::sort(sorted, sorted + count);
+  int distinct = (int)(std::unique(sorted, sorted + count) - sorted);
+  free(sorted);
+  return distinct;
+}
+
 // Plays one game; the result token, or null when "quit" ended it. *count
 // is the number of records made.
 static const char *PlayGame(int a_colour, int *count) {
@@ -142,6 +169,7 @@ static const char *PlayGame(int a_colour, int *count) {
   ClearTTable();
   for (*count = 0;;) {
     int side = game->stm;
+    PBlock.node_limit = MATCH_NODES_LOW + rand() % MATCH_NODES_SPREAD;
     MatchSearch(&player[side == a_colour ? 0 : 1], 1);
     GetElapsedTime();
     if (*count % INPUT_EVERY == 0) {
@@ -177,7 +205,6 @@ int Tune_3() {
   PBlock.level_time = 1.0;
   PBlock.clock[WHITE] = PBlock.clock[BLACK] = 1.0;
   PBlock.noise = NOISE_SILENT;
-  PBlock.node_limit = (rand() % 11 + 95) * 250;
   ShowMessage("Starting match...");
   double began = MonotonicSeconds();
 
@@ -188,6 +215,7 @@ int Tune_3() {
     int count;
     const char *result = PlayGame(a_colour, &count);
     if (!result) break;
+    game_keys[games] = GameKey(a_colour, count);
     games++;
     if (!strcmp(result, "1/2-1/2")) draws++;
     else if ((result[0] == '1') == (a_colour == WHITE)) a_wins++;
@@ -205,13 +233,16 @@ int Tune_3() {
     }
   }
   // The score of the games played, also when they were not a multiple of ten.
+  // Then how many of them were different games: a copy scores again but
+  // is no new evidence, so the error bar holds for that many at best.
   if (games) {
     MatchLine(line, games, a_wins, b_wins, draws);
     ShowMessage(line);
+    ShowMessageF("%d distinct games of %d", DistinctGames(game_keys, games), games);
   }
   if (!CloseWrites(out, PBlock.match_file)) return 1;
   // For the log only: what a match costs.
-  LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limit %lld", games, match_nodes,
-              MonotonicSeconds() - began, (long long)PBlock.node_limit);
+  LogMessageF("match: %d games, %.0f nodes, %.2f seconds, node limits %d to %d", games, match_nodes,
+              MonotonicSeconds() - began, (int)MATCH_NODES_LOW, MATCH_NODES_LOW + MATCH_NODES_SPREAD - 1);
   return 0;
 }

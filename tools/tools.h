@@ -134,8 +134,9 @@ int LineSearch(const char *name, int16_t *weight, int n, double (*error)());
 // The console command: "tune.epd", depth 0 and no output stay in force.
 void TuneCommand(const char *name, int range);
 // "-match": A and B play up to 8000 games from the book at a node limit
-// per move; the games go to PBlock.match_file, whose tags name each
-// player's parameter file. 0 when the match ran, 1 when the file cannot be
+// drawn for each move; the games go to PBlock.match_file, whose tags name
+// each player's parameter file, and the last line says how many of the
+// games were distinct. 0 when the match ran, 1 when the file cannot be
 // opened or a game cannot be written to it (the match stops there).
 int Tune_3();
 // The sets of A and B and the files they came from (null for the built-in
@@ -152,6 +153,8 @@ void MatchSearch(const PERSONALITY *weights, int use_book);
 // The error bar of a score after a number of games, and the statistics
 // line "%4d games,  %3d %3d %3d  %0.3f (+/- %0.3f) %c".
 double MatchError(int games);
+// How many of count game keys differ from one another.
+int DistinctGames(const uint64_t *keys, int count);
 void MatchLine(char *text, int games, int a_wins, int b_wins, int draws);
 
 // ---------------------------------------------------------------- bench

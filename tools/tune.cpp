@@ -3,8 +3,10 @@
 // their quiescence scores predict (Analyze_EPD_File at depth 0). "-tune"
 // moves all 45 weights at once by fixed-step gradients; the console "tune"
 // searches one weight by bracketing.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include "eval/paramfile.h"
@@ -21,14 +23,11 @@ static const double STEP_FLOOR = 0.51;
 
 // The weight a "tune" command names, null for any other name.
 static int16_t *TunableWeight(const char *name) {
-  for (const TUNE_WEIGHT &w : tune_weights)
-    if (w.named && !strcmp(name, w.name)) return &(Personality.*w.field);
+  for (int i = 0; i < TUNE_WEIGHTS; i++)
+    if (Params[i].named && !strcmp(name, Params[i].name)) return Weight(&Personality, i);
   return nullptr;
 }
 
-static int16_t Clamp16(double value) {
-  return (int16_t)(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
-}
 
 int TuneStep(int p, double *s) {
   *s = STEP_FRACTION * std::abs(p) + STEP_FLOOR;
@@ -80,7 +79,7 @@ static int WriteTunedParams(int pass, double error) {
 // The weights in tuner order, printed and logged.
 static void ShowWeights(FILE *log) {
   for (int i = 0; i < TUNE_WEIGHTS; i++) {
-    int value = Personality.*tune_weights[i].field;
+    int value = *Weight(&Personality, i);
     printf("** param_%d, value= %d\n", i, value);
     fprintf(log, "** param_%d, value= %d\n", i, value);
   }
@@ -112,7 +111,7 @@ int GradientTune(int passes, double (*error)()) {
   double e0 = error();
   printf("\n");
   fprintf(log, "\n");
-  for (int i = 0; i < TUNE_WEIGHTS; i++) v[i] = Personality.*tune_weights[i].field;
+  for (int i = 0; i < TUNE_WEIGHTS; i++) v[i] = *Weight(&Personality, i);
   ShowWeights(log);
   if (!ShowError(log, e0)) {
     fclose(log);
@@ -127,11 +126,11 @@ int GradientTune(int passes, double (*error)()) {
     // Every gradient of a pass is taken against the same e0, with the
     // other weights at their values from the start of the pass.
     for (int i = 0; i < TUNE_WEIGHTS && !QuitAsked(); i++) {
-      int16_t &weight = Personality.*tune_weights[i].field;
+      int16_t &weight = *Weight(&Personality, i);
       int p = weight;
       double s;
       int d = TuneStep(p, &s);
-      weight = Clamp16(p + d);
+      weight = WeightInRange(i, p + d);
       int trial = weight;
       double e1 = error();
       weight = (int16_t)p;
@@ -144,8 +143,8 @@ int GradientTune(int passes, double (*error)()) {
     double e = 0;
     if (!QuitAsked()) {
       printf("\n");
-      for (int i = 0; i < TUNE_WEIGHTS; i++) Personality.*tune_weights[i].field = Clamp16(std::round(v[i]));
-      for (int i = 0; i < TUNE_WEIGHTS; i++) printf("** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
+      for (int i = 0; i < TUNE_WEIGHTS; i++) *Weight(&Personality, i) = WeightInRange(i, std::round(v[i]));
+      for (int i = 0; i < TUNE_WEIGHTS; i++) printf("** param_%d, value= %d\n", i, *Weight(&Personality, i));
       e = error();
     }
     if (QuitAsked()) {
@@ -161,7 +160,7 @@ int GradientTune(int passes, double (*error)()) {
     fprintf(log, "*********************************\n");
     fprintf(log, "pass= %d, k0= %0.3e\n", pass, LEARNING_RATE);
     for (int i = 0; i < TUNE_WEIGHTS; i++)
-      fprintf(log, "** param_%d, value= %d\n", i, Personality.*tune_weights[i].field);
+      fprintf(log, "** param_%d, value= %d\n", i, *Weight(&Personality, i));
     e0 = e;
     if (!ShowError(log, e0)) {
       fclose(log);
@@ -194,8 +193,11 @@ int LineSearch(const char *name, int16_t *weight, int n, double (*error)()) {
   int v0 = *weight;
   int best = v0;
   double e_best = error();
-  // Trial values stay within the 16 bits of a weight however wide the range.
-  int lo = Clamp16((double)v0 - n), hi = Clamp16((double)v0 + n);
+  // Trial values stay within the weight's range however wide the search.
+  const PARAM *f = FindParam(name);
+  int low = f ? f->low : INT16_MIN, high = f ? f->high : INT16_MAX;
+  int lo = (int)std::clamp((double)v0 - n, (double)low, (double)high);
+  int hi = (int)std::clamp((double)v0 + n, (double)low, (double)high);
   int limit = n / 12 + 2;
   while (hi - lo > limit && !QuitAsked()) {
     printf("best= %d, err= %0.5e, min= %d, max= %d\n\n", best, e_best, lo, hi);

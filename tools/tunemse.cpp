@@ -90,9 +90,6 @@ double AdamStep(ADAM_STATE *a, double gradient, int pass) {
   return -m / (std::sqrt(v) + ADAM_EPSILON);
 }
 
-static int16_t Clamp16(double value) {
-  return (int16_t)(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
-}
 
 static bool QuitAsked() { return AtomicLoad(PBlock.quit) != 0; }
 
@@ -107,7 +104,7 @@ static int WriteBest(const PERSONALITY *set, int pass, double k, double train, d
 }
 
 static void LogWeights(FILE *log, const PERSONALITY *set) {
-  for (int i = 0; i < TUNE_WEIGHTS; i++) fprintf(log, "** param_%d, value= %d\n", i, set->*tune_weights[i].field);
+  for (int i = 0; i < TUNE_WEIGHTS; i++) fprintf(log, "** param_%d, value= %d\n", i, ParamGet(set, Params[i], 0));
 }
 
 int MseTune(int max_passes) {
@@ -138,7 +135,7 @@ int MseTune(int max_passes) {
   int origin[TUNE_WEIGHTS];
   ADAM_STATE adam[TUNE_WEIGHTS] = {};
   for (int i = 0; i < TUNE_WEIGHTS; i++) {
-    value[i] = origin[i] = Personality.*tune_weights[i].field;
+    value[i] = origin[i] = *Weight(&Personality, i);
     TuneStep((int)value[i], &step[i]);
   }
   PERSONALITY best = Personality;
@@ -147,9 +144,9 @@ int MseTune(int max_passes) {
   for (int pass = 1; pass <= max_passes && stalled < MSE_PATIENCE && !QuitAsked(); pass++) {
     double gradient[TUNE_WEIGHTS];
     for (int i = 0; i < TUNE_WEIGHTS && !QuitAsked(); i++) {
-      int16_t &weight = Personality.*tune_weights[i].field;
+      int16_t &weight = *Weight(&Personality, i);
       int p = weight, d = std::max(1, (int)std::round(step[i]));
-      weight = Clamp16(p + d);
+      weight = WeightInRange(i, p + d);
       int trial = weight;
       double e1 = MseError(ScoreTuneSet(), result, n, k, 0);
       weight = (int16_t)p;
@@ -159,7 +156,7 @@ int MseTune(int max_passes) {
     if (QuitAsked()) break;
     for (int i = 0; i < TUNE_WEIGHTS; i++) {
       value[i] += step[i] * AdamStep(&adam[i], gradient[i], pass);
-      Personality.*tune_weights[i].field = Clamp16(std::round(value[i]));
+      *Weight(&Personality, i) = WeightInRange(i, std::round(value[i]));
     }
     score = ScoreTuneSet();
     if (QuitAsked()) break;

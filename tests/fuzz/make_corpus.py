@@ -10,6 +10,7 @@ ENGINE (a built engine64), the book target also gets a real book built by
 """
 import glob
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -121,6 +122,19 @@ def main():
         finally:
             shutil.rmtree(folder)
     write(out, "book", books)
+
+    # Damaged tables: a body zeroed or randomised from an offset on, and
+    # single bytes set, for each of the target's files.
+    rng = random.Random(41)
+    tables = []
+    for which in range(8):
+        for at in (5, 64, 200, 1000):
+            tables.append(bytes([which, 1, at & 255, at >> 8, 0]) + bytes(600))
+            tables.append(bytes([which, 3, at & 255, at >> 8, 0]) + bytes(rng.randrange(256) for _ in range(600)))
+        tables.append(bytes([which, 0]) + bytes(rng.randrange(256) for _ in range(32)))
+        tables.append(bytes([which, 2]) + bytes(rng.randrange(256) for _ in range(32)))
+        tables.append(bytes([which, 3, 64, 0, 0]) + bytes(600))
+    write(out, "tb", tables)
 
     # Net files: the repository's nets cut short (the whole ones are
     # longer than an input), their headers, and headers with a body that

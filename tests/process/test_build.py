@@ -104,7 +104,7 @@ class SameSourcesAndFlags(unittest.TestCase):
             with self.subTest(program):
                 cmake, make = self.cmake_sources(program), self.make_sources(program)
                 self.assertIn("frontend/main.cpp", cmake)
-                self.assertIn("deps/fathom/src/tbprobe.c", cmake)
+                self.assertIn("search/tbcheck.c", cmake)  # Fathom's source inside the check of its tables
                 self.assertGreater(len(cmake), 30)
                 self.assertEqual(sorted(make), sorted(cmake))
                 for source in cmake:

@@ -91,14 +91,23 @@ def fen(record):
 
 
 def games_of(records):
-    """The records split into games: a game's plies rise, the next game
-    starts lower."""
+    """The records split into games: a game's plies rise (and stay at 255,
+    where the field stops, in a longer game), the next game starts lower."""
     games = []
     for rec in records:
-        if not games or rec["ply"] <= games[-1][-1]["ply"]:
+        last = games[-1][-1]["ply"] if games else None
+        if last is None or rec["ply"] < last or rec["ply"] == last < 255:
             games.append([])
         games[-1].append(rec)
     return games
+
+
+def has_table(board):
+    """Whether tests/data/syzygy holds the table of the board's material
+    (it holds some of the four-piece tables only)."""
+    sides = ["K" + "".join(sorted((LETTERS[t].upper() for c, t in board.values() if c == colour and t != KING),
+                                  key="QRBNP".index)) for colour in (0, 1)]
+    return any(os.path.exists(os.path.join(SYZYGY, "%sv%s.rtbw" % (a, b))) for a, b in (sides, sides[::-1]))
 
 
 class GenData(engines.ProgramTest):
@@ -155,7 +164,7 @@ class GenData(engines.ProgramTest):
         self.assertEqual(len(records), int(totals.group(5)))
         self.assert_legal_records(records, 8)
         # A position the tables answer ends the game before it is searched.
-        self.assertFalse([fen(r) for r in records if len(r["board"]) <= 4])
+        self.assertFalse([fen(r) for r in records if len(r["board"]) <= 4 and has_table(r["board"])])
         games = games_of(records)
         self.assertEqual(len(games), 16)
         for game in games:

@@ -133,9 +133,13 @@ class MatchRun(engines.ProgramTest):
         self.assertTrue(out[0] == "Starting match...", out[:2])
         self.assertEqual(out.count("only quit is read during a match"), 2, out)
         self.assertFalse([l for l in out if l.startswith(("bestmove", "info"))], out)
-        last = LINE.match(out[-1])
+        last = LINE.match(out[-2])
         self.assertTrue(last, out[-3:])
-        self.assertEqual(int(last.group(1)), len(games), "the last line counts the games played")
+        self.assertEqual(int(last.group(1)), len(games), "the last score line counts the games played")
+        # The very last line: how many games were not copies of an earlier
+        # one (the same player as white, the same moves).
+        distinct = {(tags["White"], tuple(re.findall(r"(\S+) \{", moves))) for tags, moves, _ in games}
+        self.assertEqual(out[-1], "%d distinct games of %d" % (len(distinct), len(games)))
 
     def test_without_input_the_match_plays_on(self):
         self.make_book()

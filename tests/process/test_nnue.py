@@ -91,7 +91,7 @@ def console_nnue(program, fens, args=(), cwd=None):
 
 def dev_net(cwd, width, seed):
     path = os.path.join(cwd, "dev%d.nnue" % width)
-    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make_dev_net.py"), "--width", str(width),
+    subprocess.run([sys.executable, os.path.join(ROOT, "campaign", "make_dev_net.py"), "--width", str(width),
                     "--seed", str(seed), "--out", path], check=True, capture_output=True)
     return path
 

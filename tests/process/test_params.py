@@ -135,11 +135,58 @@ class Params(engines.ProgramTest):
         with harness.Engine(fastest(), ["-nolog", "-tunables"], cwd=cwd) as e:
             e.send("uci\n")
             reply = e.until("uciok", timeout=20)
-            self.assertIn("option name knight_value_op type spin default 335 min -32768 max 32767", reply)
-            self.assertIn("option name RP_margin[3] type spin default 325 min -32768 max 32767", reply)
-            self.assertIn("option name LMR_depth type spin default 3 min -128 max 127", reply)
-            self.assertIn("option name LMR_slope type spin default 55 min -32768 max 32767", reply)
+            self.assertIn("option name knight_value_op type spin default 335 min 0 max 2000", reply)
+            self.assertIn("option name RP_margin[3] type spin default 325 min -4000 max 4000", reply)
+            self.assertIn("option name LMR_depth type spin default 3 min 0 max 99", reply)
+            self.assertIn("option name LMR_slope type spin default 55 min -1000 max 1000", reply)
+            self.assertIn("option name king_safety type spin default 110 min -1000 max 1000", reply)
             e.send("quit\n")
+
+    def test_a_value_that_is_no_number_keeps_the_parameter_with_one_line(self):
+        cwd = self.workdir()
+        with harness.Engine(fastest(), ["-nolog"], cwd=cwd) as e:
+            e.send("uci\n")
+            e.until("uciok", timeout=20)
+            default = search_nodes(e)
+            for name, word in (("knight_value_op", "abc"), ("knight_value_op", ""), ("RP_margin[3]", "x12")):
+                with self.subTest(name=name, word=word):
+                    e.send("setoption name %s value %s\nisready\n" % (name, word))
+                    self.assertEqual(e.until("readyok", timeout=10),
+                                     ['info string %s: "%s" is not a number, the value in force stays' % (name, word),
+                                      "readyok"])
+            self.assertEqual(search_nodes(e), default)
+            e.send("quit\n")
+
+    def test_every_parameter_at_an_end_of_its_range_scores_below_a_mate(self):
+        """The ranges hold a set whose every value sits at its top (or its
+        bottom) to evaluations a search can work with: the start position
+        and a middlegame score far from a mate, and the search goes deep."""
+        cwd = self.workdir()
+        program = fastest()
+        replies = []
+        for args in ([], ["-tunables"]):
+            with harness.Engine(program, ["-nolog"] + args, cwd=cwd) as e:
+                e.send("uci\n")
+                replies.append(e.until("uciok", timeout=20))
+                e.send("quit\n")
+        reply = [l for l in replies[1] if l not in replies[0]]
+        ranges = [re.match(r"option name (\S+) type spin default -?\d+ min (-?\d+) max (-?\d+)$", l) for l in reply]
+        ranges = [(m.group(1), int(m.group(2)), int(m.group(3))) for m in ranges if m]
+        self.assertGreater(len(ranges), 80, reply)
+        for end in ("min", "max"):
+            write(cwd, end + ".txt", "".join("%s %d\n" % (n, lo if end == "min" else hi) for n, lo, hi in ranges))
+            for fen in ("startpos", "fen " + MIDDLEGAME):
+                with self.subTest(end=end, position=fen):
+                    with harness.Engine(program, ["-nolog", "-params", end + ".txt"], cwd=cwd) as e:
+                        e.send("uci\nposition %s\ngo depth 6\n" % fen)
+                        lines = e.until("bestmove", timeout=120)
+                        e.send("quit\n")
+                    scores = [re.search(r" depth (\d+) .*score (cp|mate) (-?\d+)", l) for l in lines]
+                    scores = [(int(m.group(1)), m.group(2), int(m.group(3))) for m in scores if m]
+                    self.assertEqual(scores[-1][0], 6, lines)
+                    for depth, kind, value in scores:
+                        self.assertEqual(kind, "cp", lines)
+                        self.assertLess(abs(value), 9800, lines)
 
     def test_console_prints_a_set_that_loads_back(self):
         cwd = self.workdir()

@@ -283,8 +283,8 @@ class SyzygyTest(engines.ProgramTest):
         e = self.start("engine64", path=":".join([missing, good, partial, empty]))
         self.assertEqual(self.loaded, [
             "info string SyzygyPath folder %s cannot be read" % missing,
-            "info string SyzygyPath folder %s is partial: 3 of 4 tables incomplete or unreadable (KNvK: no DTZ file)"
-            % partial,
+            "info string SyzygyPath folder %s is partial: 3 of 4 tables incomplete or unreadable "
+            "(KNvK: no DTZ file; KPvK: not a table; KQvKQ: incomplete)" % partial,
             "info string SyzygyPath folder %s holds no tables" % empty,
             "info string Syzygy tables of up to 4 pieces in use",
         ])
@@ -294,6 +294,71 @@ class SyzygyTest(engines.ProgramTest):
         self.assertEqual(move, "b1g1")
         self.assertGreater(int(TBHITS.search(info[-1]).group(1)), 0)
         e.quit()
+
+
+    def test_damaged_tables_are_refused_and_their_endings_played(self):
+        # Copies of the tables with one file's body damaged, keeping its
+        # size and header: zeroed, random, or a few bytes flipped. Zeroed
+        # and random bodies are refused and named; flipped bytes may pass
+        # the check. Either way the engine probes those endings and
+        # answers with legal moves, for both sides to move.
+        import random
+        rng = random.Random(41)
+        endings = {
+            "KQvKR": ["8/8/8/3k4/8/8/3r4/Q3K3 w - - 0 1", "8/8/8/3k4/8/8/3r4/Q3K3 b - - 0 1"],
+            "KRvKR": ["3r4/8/8/3k4/8/8/8/R3K3 w - - 0 1", "3r4/8/8/3k4/8/8/8/R3K3 b - - 0 1"],
+            "KPvK": ["8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", "8/4k3/8/8/8/8/4P3/4K3 b - - 0 1"],
+            "KQvKP": ["8/8/8/3k4/8/8/2p5/Q3K3 w - - 0 1", "8/8/8/3k4/8/8/2p5/Q3K3 b - - 0 1"],
+        }
+
+        def zeroed(data):
+            return data[:64] + bytes(len(data) - 64)
+
+        def randomised(data):
+            return data[:64] + bytes(rng.randrange(256) for _ in range(len(data) - 64))
+
+        def flipped(data):
+            data = bytearray(data)
+            for _ in range(16):
+                data[rng.randrange(5, len(data))] ^= 1 << rng.randrange(8)
+            return bytes(data)
+
+        cases = [  # (damage, files, whether every damaged table is named)
+            (zeroed, ["KQvKR.rtbw", "KRvKR.rtbz"], True),
+            (randomised, ["KPvK.rtbw", "KQvKP.rtbz"], True),
+            (zeroed, ["KQvKP.rtbw", "KPvK.rtbz"], True),
+            (randomised, ["KRvKR.rtbw", "KQvKR.rtbz"], True),
+            (flipped, ["KQvKR.rtbw", "KQvKR.rtbz", "KPvK.rtbw", "KRvKR.rtbz"], False),
+        ]
+        judge = engines.Stockfish()
+        self.addCleanup(judge.engine.quit)
+        legal = {fen: judge.legal_moves(fen) for fens in endings.values() for fen in fens}
+        for fens in endings.values():
+            self.assertTrue(all(legal[fen] for fen in fens), fens)
+        for damage, files, named in cases:
+            with self.subTest(damage=damage.__name__, files=files):
+                folder = os.path.join(self.workdir(), "tables")
+                shutil.copytree(TABLES, folder)
+                for name in files:
+                    path = os.path.join(folder, name)
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    with open(path, "wb") as f:
+                        f.write(damage(data))
+                e = self.start("engine64", path=folder)
+                self.assertEqual(self.loaded[-1], "info string Syzygy tables of up to 4 pieces in use")
+                partial = [l for l in self.loaded if " is partial: " in l]
+                if named:
+                    self.assertEqual(len(partial), 1, self.loaded)
+                    self.assertIn("folder %s is partial: %d of " % (folder, len(files)), partial[0])
+                    for name in files:
+                        kind = "WDL" if name.endswith(".rtbw") else "DTZ"
+                        self.assertIn("%s: damaged %s file" % (name[:-5], kind), partial[0])
+                for ending in sorted({n[:-5] for n in files}):
+                    for fen in endings[ending]:
+                        _, move = self.search(e, "fen " + fen, depth=6)
+                        self.assertIn(move, legal[fen], fen)
+                self.assertEqual(e.quit(), 0)
 
 
 if __name__ == "__main__":

@@ -55,11 +55,12 @@ TEST(ParamFile, RefusesWholeFilesWithOneLineNamingTheFault) {
       {"knight_value_op 30x\n", "f.txt, line 1: not an integer: \"30x\""},
       {"knight_value_op\n", "f.txt, line 1: no value for \"knight_value_op\""},
       {"knight_value_op 1 2\n", "f.txt, line 1: more than one value for \"knight_value_op\""},
-      {"knight_value_op 32768\n", "f.txt, line 1: out of the range -32768..32767 of knight_value_op: \"32768\""},
-      {"NMP_depth -129\n", "f.txt, line 1: out of the range -128..127 of NMP_depth: \"-129\""},
-      {"LMP_count[7] 128\n", "f.txt, line 1: out of the range -128..127 of LMP_count: \"128\""},
+      {"knight_value_op 2001\n", "f.txt, line 1: out of the range 0..2000 of knight_value_op: \"2001\""},
+      {"king_safety -1001\n", "f.txt, line 1: out of the range -1000..1000 of king_safety: \"-1001\""},
+      {"NMP_depth -1\n", "f.txt, line 1: out of the range 0..99 of NMP_depth: \"-1\""},
+      {"LMP_count[7] 128\n", "f.txt, line 1: out of the range 0..127 of LMP_count: \"128\""},
       {"pawn_value_op 99999999999999999999\n",
-       "f.txt, line 1: out of the range -32768..32767 of pawn_value_op: \"99999999999999999999\""},
+       "f.txt, line 1: out of the range 0..2000 of pawn_value_op: \"99999999999999999999\""},
       {"RP_margin[8] 1\n", "f.txt, line 1: unknown name \"RP_margin[8]\""},
       {"RP_margin[-1] 1\n", "f.txt, line 1: unknown name \"RP_margin[-1]\""},
       {"draw_value[0] 1\n", "f.txt, line 1: unknown name \"draw_value[0]\""},
@@ -83,13 +84,13 @@ TEST(ParamFile, ReadsTheLastCompleteBlockOfATunerLog) {
     if (block) log += "*********************************\npass= " + std::to_string(block - 1) + ", k0= 4.000e+03\n";
     int count = block == 2 ? 20 : TUNE_WEIGHTS;
     for (int i = 0; i < count; i++)
-      log += "** param_" + std::to_string(i) + ", value= " + std::to_string(block * 1000 + i) + "\n";
+      log += "** param_" + std::to_string(i) + ", value= " + std::to_string(block * 100 + i) + "\n";
     if (block < 2) log += "\nerr= 0.12345\n\n";
   }
   PERSONALITY p = Marked();
   char message[PARAM_MESSAGE];
   ASSERT_EQ(ParseParams(log.c_str(), "tune.log", &p, message), 1) << message;
-  for (int i = 0; i < TUNE_WEIGHTS; i++) EXPECT_EQ(p.*tune_weights[i].field, 1000 + i) << tune_weights[i].name;
+  for (int i = 0; i < TUNE_WEIGHTS; i++) EXPECT_EQ(*Weight(&p, i), 100 + i) << Params[i].name;
   EXPECT_EQ(p.RP_margin[3], DefaultPersonality.RP_margin[3]);
 
   // A log without a single whole block is refused.
@@ -111,7 +112,7 @@ TEST(ParamFile, PrintedSetsReadBackToTheSameRecord) {
   p.draw_value = 15;
   p.LMR_depth = 99;
   p.CNP_margin[7] = -3;
-  p.LMP_count[0] = -128;
+  p.LMP_count[0] = 127;
   std::string text;
   ParamLines(&p, 1, Append, &text);
   PERSONALITY q = Marked();

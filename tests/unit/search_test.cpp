@@ -10,10 +10,11 @@ struct RESULT {
   uint64_t nodes;
 };
 
-// A silent fixed-depth search of the game position as it stands.
-static RESULT SearchGame(int depth) {
+// A silent fixed-depth search of the game position as it stands (and to a
+// node limit when one is given).
+static RESULT SearchGame(int depth, int64_t node_limit = 0) {
   PBlock.max_depth = (int8_t)depth;
-  PBlock.node_limit = 0;
+  PBlock.node_limit = node_limit;
   PBlock.multipv = 1;
   PBlock.search_request = 0;
   PBlock.noise = NOISE_SILENT;
@@ -257,6 +258,23 @@ TEST(Search, LinesEndWhereTheFiftyMoveRuleDraws) {
       EXPECT_GE(length, 4) << c.fen << " " << c.fifty;
     }
   }
+}
+
+TEST(Search, ANodeLimitEndsTheSearchAtItsNode) {
+  // The limit is checked at every node, not after each root move: the
+  // count passes it by the few nodes of unwinding only, and a search
+  // stopped early still has its move.
+  const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  for (int limit : {2000, 2010, 7777, 30000}) {
+    Load(fen);
+    ClearTTable();
+    SearchGame(MAX_DEPTH, limit);
+    uint64_t nodes = ThreadData[1]->nodes;
+    EXPECT_GE(nodes, (uint64_t)limit);
+    EXPECT_LE(nodes, (uint64_t)limit + 64) << "limit " << limit;
+    EXPECT_NE(PBlock.pv[1], 0);
+  }
+  PBlock.node_limit = 0;
 }
 
 TEST(Search, DepthZeroGivesTheQuiescenceScore) {

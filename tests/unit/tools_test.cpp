@@ -319,34 +319,35 @@ TEST(MseTuner, AdamSteps) {
   EXPECT_EQ(AdamStep(&zero, 0.0, 1), 0.0);
 }
 
-// Error functions over the weights, lowest at knight_value_op = 17.
+// Error functions over the weights, lowest at knight_value_op = 117.
 static std::vector<int> seen;
 static double KnightError() {
   int w = Personality.knight_value_op;
   seen.push_back(w);
-  return (w - 17.0) * (w - 17.0) / 1e6;
+  return (w - 117.0) * (w - 117.0) / 1e6;
 }
 
 TEST_F(ToolsDir, LineSearchBracketsTheBestValue) {
-  Personality.knight_value_op = 10;
+  Personality.knight_value_op = 110;
   seen.clear();
   testing::internal::CaptureStdout();
   int best = LineSearch("knight_value_op", &Personality.knight_value_op, 12, KnightError);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(best, 17);
-  EXPECT_EQ(Personality.knight_value_op, 10);
-  EXPECT_EQ(seen, (std::vector<int>{10, 16, 19, 13, 17}));
-  EXPECT_EQ(printed.substr(0, printed.find('\n')), "best= 10, err= 4.90000e-05, min= -2, max= 22");
-  EXPECT_NE(printed.find("knight_value_op= 16, err= 1.00000e-06\n"), std::string::npos);
+  EXPECT_EQ(best, 117);
+  EXPECT_EQ(Personality.knight_value_op, 110);
+  EXPECT_EQ(seen, (std::vector<int>{110, 116, 119, 113, 117}));
+  EXPECT_EQ(printed.substr(0, printed.find('\n')), "best= 110, err= 4.90000e-05, min= 98, max= 122");
+  EXPECT_NE(printed.find("knight_value_op= 116, err= 1.00000e-06\n"), std::string::npos);
 
-  // A huge range: every trial value is the one printed, inside 16 bits.
+  // A huge range: every trial value is the one printed, inside the
+  // weight's range.
   seen.clear();
   testing::internal::CaptureStdout();
-  LineSearch("knight_value_op", &Personality.knight_value_op, 100000, KnightError);
+  LineSearch("knight_value_op", &Personality.knight_value_op, 10000, KnightError);
   printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("min= -32768, max= 32767"), std::string::npos);
+  EXPECT_NE(printed.find("min= 0, max= 2000"), std::string::npos);
   std::istringstream in(printed);
-  std::vector<int> trials = {10};
+  std::vector<int> trials = {110};
   for (std::string line; std::getline(in, line);)
     if (!line.compare(0, 16, "knight_value_op=")) trials.push_back(atoi(line.c_str() + 16));
   EXPECT_EQ(seen, trials);
@@ -377,7 +378,7 @@ TEST_F(ToolsDir, GradientPassMovesOnlyWeightsThatChangeTheError) {
   // Each pass moves it by its whole step: 335 + 7.21, then + 7.35.
   EXPECT_EQ(Personality.knight_value_op, 350);
   Personality.knight_value_op = start.knight_value_op;
-  for (auto &w : tune_weights) EXPECT_EQ(Personality.*w.field, start.*w.field) << w.name;
+  for (int i = 0; i < TUNE_WEIGHTS; i++) EXPECT_EQ(*Weight(&Personality, i), *Weight(&start, i)) << Params[i].name;
   auto log = Lines("tune.log");
   EXPECT_EQ(Count(log, "err= "), 3);
   EXPECT_EQ(Count(log, "** param_"), 3 * 45);

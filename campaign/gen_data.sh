@@ -5,11 +5,11 @@
 # files join with cat. A run appends whole games to its file, so stopping
 # one (kill PID) loses at most the game in progress.
 #
-# Usage: scripts/gen_data.sh PROGRAM K FIRST_SEED OUT_DIR LOG_DIR GAMES [settings...]
+# Usage: campaign/gen_data.sh PROGRAM K FIRST_SEED OUT_DIR LOG_DIR GAMES [settings...]
 #   files OUT_DIR/s<SEED>.vpk, logs LOG_DIR/gen-<dir name>-s<SEED>.log,
 #   settings as for -gen_data (nodes N, depth N, plies N, option NAME=VALUE).
 # Prints one line per run: its process id, seed and file.
-# Example: scripts/gen_data.sh build/engine64-popcnt 6 101 /work/data/gen0 /work/logs 1000000 nodes 5000
+# Example: campaign/gen_data.sh build/engine64-popcnt 6 101 /work/data/gen0 /work/logs 1000000 nodes 5000
 set -e
 if [ $# -lt 6 ]; then
   sed -n '2,13p' "$0" >&2

@@ -5,7 +5,7 @@ random weights plus sixteen hidden units that count material, so that its
 scores are of a chess-like size (a pawn about 25 centipawns... a queen
 about 9 pawns) and searches with it behave like searches.
 
-usage: scripts/make_dev_net.py [--width N] [--seed S] [--out FILE]
+usage: campaign/make_dev_net.py [--width N] [--seed S] [--out FILE]
 The file is written to FILE, by default nets/vorn-<first 12 hex digits of
 its SHA-256>.nnue; its name is printed."""
 import argparse
