@@ -228,9 +228,10 @@ static void SetSyzygyProbeLimit(const UCI_OPTION &o, const char *value) {
 
 // The network evaluation in place of the built-in one, from the next
 // search on; the caches hold the other evaluation's scores.
-static void SetUseNnue(const UCI_OPTION &, const char *value) {
+static void SetUseNnue(const UCI_OPTION &o, const char *value) {
+  int on;
+  if (!CheckValue(o, value, &on)) return;
   StopSearchAndWait();
-  int on = !strcmp(value, "true");
   const NNUE_NET *net = NnueNet();
   if (on && !net) {
     nnue_enabled = 0;
