@@ -15,7 +15,6 @@ BITBOARD BB_RookRays[64], BB_BishopRays[64];
 BITBOARD BB_Between[64][64];
 const BITBOARD BB_r7[2] = {0x00FF000000000000ull, 0x000000000000FF00ull};
 
-
 // The squares from sq (exclusive) to the edge in steps of (df, dr).
 static BITBOARD Ray(int sq, int df, int dr) {
   BITBOARD r = 0;
@@ -55,7 +54,7 @@ static void InitScanTables() {
 // distinct bit of the top rank (a file, a diagonal); a table gives the
 // attacks for that index. Only the inner squares matter, since the ends of
 // a line are attacked whether occupied or not.
-static const BITBOARD FILE_B = 0x0202020202020202ull;  // gathers a diagonal's files onto rank 8
+static const BITBOARD FILE_B = 0x0202020202020202ull;     // gathers a diagonal's files onto rank 8
 static const BITBOARD DIAG_C2H7 = 0x0080402010080400ull;  // gathers the a-file's ranks onto rank 8
 // [slider's file][occupancy of files b..g] the attacked files along any
 // line with one square per file, copied to all eight ranks.
@@ -147,8 +146,8 @@ void InitializeBitboards() {
     BB_RaySW[sq] = Ray(sq, -1, -1);
     BB_BishopRays[sq] = BB_RayNE[sq] | BB_RayNW[sq] | BB_RaySE[sq] | BB_RaySW[sq];
     BB_RookRays[sq] = BB_RayN[sq] | BB_RayS[sq] | BB_RayE[sq] | BB_RayW[sq];
-    BB_KingRays[sq] = BB_AdjacentSquares[sq] | Step(sq, -1, 1) | Step(sq, 0, 1) | Step(sq, 1, 1) |
-                      Step(sq, -1, -1) | Step(sq, 0, -1) | Step(sq, 1, -1);
+    BB_KingRays[sq] = BB_AdjacentSquares[sq] | Step(sq, -1, 1) | Step(sq, 0, 1) | Step(sq, 1, 1) | Step(sq, -1, -1) |
+                      Step(sq, 0, -1) | Step(sq, 1, -1);
   }
 
   for (int from = 0; from < 64; from++) {

@@ -28,8 +28,12 @@ enum { NONE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6
 
 // Move words.
 enum : MOVE {
-  PROMO_Q = 0x40, PROMO_N = 0x80, PROMO_B = 0x4000, PROMO_R = 0x8000,
-  PROMO_MASK = 0xC0C0, END_OF_LIST = 65535
+  PROMO_Q = 0x40,
+  PROMO_N = 0x80,
+  PROMO_B = 0x4000,
+  PROMO_R = 0x8000,
+  PROMO_MASK = 0xC0C0,
+  END_OF_LIST = 65535
 };
 inline int MoveFrom(MOVE m) { return (m >> 8) & 63; }
 inline int MoveTo(MOVE m) { return m & 63; }
@@ -43,15 +47,15 @@ inline int Rank(int sq) { return sq >> 3; }
 inline int PieceColour(int code) { return (code >> 3) & 1; }
 inline int PieceType(int code) { return code & 7; }
 
-extern const char *const tbl[64];      // square names "a1" .. "h8"
-extern const char wchar[];             // " PNBRQK"
-extern const char bchar[];             // " pnbrqk"
-extern const int pawn_dir[2];          // +8, -8
-extern const int flip_sq[2];           // 0, 56: square ^ flip_sq[c] mirrors ranks for black
-extern const int init_king_sq[2];      // e1, e8
-extern const uint16_t npv[8];          // non-pawn material units by type
-extern const uint32_t msig[8];         // material signature increments, 4 bits per type
-extern const uint8_t csbits[64];       // castling rights lost by a move from or to a square
+extern const char *const tbl[64];  // square names "a1" .. "h8"
+extern const char wchar[];         // " PNBRQK"
+extern const char bchar[];         // " pnbrqk"
+extern const int pawn_dir[2];      // +8, -8
+extern const int flip_sq[2];       // 0, 56: square ^ flip_sq[c] mirrors ranks for black
+extern const int init_king_sq[2];  // e1, e8
+extern const uint16_t npv[8];      // non-pawn material units by type
+extern const uint32_t msig[8];     // material signature increments, 4 bits per type
+extern const uint8_t csbits[64];   // castling rights lost by a move from or to a square
 extern const char fen_opn[];
 
 // The rank of a square counted from colour's side: 0 its first rank, 7 its last.
@@ -68,12 +72,12 @@ struct MOVE_ENTRY {
 
 // One entry per move made; entry i holds the state before move i.
 struct UNDO_ENTRY {
-  MOVE move;          // 0 for a null move
-  uint8_t captured;   // type captured on the destination, 0 also for en passant; CAPTURED_CASTLING
+  MOVE move;         // 0 for a null move
+  uint8_t captured;  // type captured on the destination, 0 also for en passant; CAPTURED_CASTLING
   uint8_t ep_sq;
   uint8_t fifty;
   uint8_t castle;
-  uint8_t piece;      // code of the piece that moved, 0 for a null move
+  uint8_t piece;  // code of the piece that moved, 0 for a null move
   BITBOARD hash;
   BITBOARD pawn_hash;
 };
@@ -97,12 +101,12 @@ enum { PLIST_SIZE = 12 };
 struct PLY_RECORD;
 
 struct POSITION {
-  uint8_t board[64];                  // piece code per square, 0 empty
-  uint8_t plist[2][8][PLIST_SIZE];    // [colour][type] squares in insertion order, ended by 64
-  BITBOARD bb[2][8];                  // [colour][0] all pieces, [colour][type] one type
+  uint8_t board[64];                // piece code per square, 0 empty
+  uint8_t plist[2][8][PLIST_SIZE];  // [colour][type] squares in insertion order, ended by 64
+  BITBOARD bb[2][8];                // [colour][0] all pieces, [colour][type] one type
   uint8_t stm;
-  uint8_t castle;                     // 1 K, 2 Q, 4 k, 8 q
-  uint8_t ep_sq;                      // 64 none
+  uint8_t castle;  // 1 K, 2 Q, 4 k, 8 q
+  uint8_t ep_sq;   // 64 none
   uint8_t fifty;
   uint32_t mtl_sig[2];
   uint16_t mtl_npv[2];
@@ -110,8 +114,8 @@ struct POSITION {
   BITBOARD pawn_hash;
   MOVE last_move;
   int16_t undo_count;
-  int16_t ply;                        // 1 after set-up, indexes ply_stack
-  int32_t history_start;              // game plies dropped below undo entry 0; 0 after set-up
+  int16_t ply;            // 1 after set-up, indexes ply_stack
+  int32_t history_start;  // game plies dropped below undo entry 0; 0 after set-up
   UNDO_ENTRY *undo;
   PLY_RECORD *ply_stack;
   uint8_t thread_index;
@@ -121,8 +125,8 @@ struct POSITION {
   // castling move is written as the king taking its own rook (e1h1), since
   // the king may move one square or none.
   uint8_t chess960;
-  uint8_t castle_rook[4];             // [right index 0..3: K Q k q] the square of its rook
-  uint8_t castle_mask[64];            // rights lost by a move from or to each square
+  uint8_t castle_rook[4];   // [right index 0..3: K Q k q] the square of its rook
+  uint8_t castle_mask[64];  // rights lost by a move from or to each square
 };
 
 // Plies of the game from its set-up to this position, the dropped ones too.
@@ -152,20 +156,20 @@ extern uint8_t tLSB[64];
 extern uint8_t tMSB[32];
 extern uint8_t bitcnt[256];
 
-extern BITBOARD BB_North[8];            // [rank] squares on ranks above
-extern BITBOARD BB_South[8];            // [rank] squares on ranks below
-extern BITBOARD BB_AdjacentFiles[8];    // [file] the files beside it
-extern BITBOARD BB_AdjacentSquares[64]; // west and east neighbours
-extern BITBOARD BB_PawnSpan[2][64];     // [colour][sq] own and adjacent files ahead
-extern BITBOARD BB_PawnRays[2][64];     // [colour][sq] squares a pawn there attacks
+extern BITBOARD BB_North[8];             // [rank] squares on ranks above
+extern BITBOARD BB_South[8];             // [rank] squares on ranks below
+extern BITBOARD BB_AdjacentFiles[8];     // [file] the files beside it
+extern BITBOARD BB_AdjacentSquares[64];  // west and east neighbours
+extern BITBOARD BB_PawnSpan[2][64];      // [colour][sq] own and adjacent files ahead
+extern BITBOARD BB_PawnRays[2][64];      // [colour][sq] squares a pawn there attacks
 extern BITBOARD BB_KnightRays[64];
 extern BITBOARD BB_KingRays[64];
 extern BITBOARD BB_RayN[64], BB_RayS[64], BB_RayE[64], BB_RayW[64];
 extern BITBOARD BB_RayNE[64], BB_RayNW[64], BB_RaySE[64], BB_RaySW[64];
 extern BITBOARD BB_RookRays[64];
 extern BITBOARD BB_BishopRays[64];
-extern BITBOARD BB_Between[64][64];     // [from][to] squares strictly between on a line
-extern const BITBOARD BB_r7[2];         // [colour] the rank a pawn promotes from
+extern BITBOARD BB_Between[64][64];  // [from][to] squares strictly between on a line
+extern const BITBOARD BB_r7[2];      // [colour] the rank a pawn promotes from
 
 inline BITBOARD Bit(int sq) { return (BITBOARD)1 << sq; }
 // Every square of the a-file and of the h-file.
@@ -180,9 +184,18 @@ inline int GetLSB_Table(BITBOARD b) {
 inline int GetMSB_Table(BITBOARD b) {
   uint32_t x;
   int base;
-  if (b > 0xFFFFFFFFull) { x = (uint32_t)(b >> 32); base = 63; }
-  else { x = (uint32_t)b; base = 31; }
-  x |= x >> 1; x |= x >> 2; x |= x >> 4; x |= x >> 8; x |= x >> 16;
+  if (b > 0xFFFFFFFFull) {
+    x = (uint32_t)(b >> 32);
+    base = 63;
+  } else {
+    x = (uint32_t)b;
+    base = 31;
+  }
+  x |= x >> 1;
+  x |= x >> 2;
+  x |= x >> 4;
+  x |= x >> 8;
+  x |= x >> 16;
   return base - tMSB[(uint32_t)((x + 1) * 0x076BE629u) >> 27];
 }
 inline int CountBits_Table(BITBOARD b) {

@@ -13,7 +13,7 @@
 #pragma once
 
 #if defined(VORN_POPCNT)
-constexpr bool CPU_HARDWARE_BITOPS = true;   // bit operations use POPCNT/BSF/BSR
+constexpr bool CPU_HARDWARE_BITOPS = true;  // bit operations use POPCNT/BSF/BSR
 #else
 constexpr bool CPU_HARDWARE_BITOPS = false;  // bit operations use tLSB/tMSB/bitcnt
 #endif

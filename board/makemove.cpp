@@ -8,9 +8,9 @@ void (*move_trace)(POSITION *p, MOVE m) = nullptr;
 
 // Castling rights lost by any move from or to a square: the king squares
 // lose both rights of their side, the rook squares one each.
-const uint8_t csbits[64] = {
-    2, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 4};
+const uint8_t csbits[64] = {2, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 4};
 
 #if defined(VORN_CHECK_INVARIANTS)
 static void AssertPosition(const POSITION *p, const char *where) {
@@ -105,7 +105,7 @@ void MakeMove(POSITION *p, MOVE m) {
   // quiet plies, and a wrapped count would hide both the fifty-move point
   // and the repetitions behind it.
   if (p->fifty < 255) p->fifty++;
-  p->castle &= (uint8_t)~(p->castle_mask[from] | p->castle_mask[to]);
+  p->castle &= (uint8_t) ~(p->castle_mask[from] | p->castle_mask[to]);
   p->stm = (uint8_t)(c ^ 1);
 
   if (victim) {

@@ -4,11 +4,11 @@
 #include "board/attacked.h"
 #include "board/board.h"
 
-const char *const tbl[64] = {
-    "a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2",
-    "a3", "b3", "c3", "d3", "e3", "f3", "g3", "h3", "a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4",
-    "a5", "b5", "c5", "d5", "e5", "f5", "g5", "h5", "a6", "b6", "c6", "d6", "e6", "f6", "g6", "h6",
-    "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7", "a8", "b8", "c8", "d8", "e8", "f8", "g8", "h8"};
+const char *const tbl[64] = {"a1", "b1", "c1", "d1", "e1", "f1", "g1", "h1", "a2", "b2", "c2", "d2", "e2",
+                             "f2", "g2", "h2", "a3", "b3", "c3", "d3", "e3", "f3", "g3", "h3", "a4", "b4",
+                             "c4", "d4", "e4", "f4", "g4", "h4", "a5", "b5", "c5", "d5", "e5", "f5", "g5",
+                             "h5", "a6", "b6", "c6", "d6", "e6", "f6", "g6", "h6", "a7", "b7", "c7", "d7",
+                             "e7", "f7", "g7", "h7", "a8", "b8", "c8", "d8", "e8", "f8", "g8", "h8"};
 const char wchar[] = " PNBRQK";
 const char bchar[] = " pnbrqk";
 const int pawn_dir[2] = {8, -8};
@@ -223,7 +223,10 @@ void MakeEPD(const POSITION *p, char *out) {
     int empty = 0;
     for (int f = 0; f < 8; f++) {
       int code = p->board[r * 8 + f];
-      if (!code) { empty++; continue; }
+      if (!code) {
+        empty++;
+        continue;
+      }
       if (empty) *o++ = (char)('0' + empty);
       empty = 0;
       *o++ = PieceColour(code) ? bchar[PieceType(code)] : wchar[PieceType(code)];
@@ -250,8 +253,10 @@ void MakeEPD(const POSITION *p, char *out) {
     else *o++ = (char)((i >> 1 ? 'a' : 'A') + File(p->castle_rook[i]));
   }
   *o++ = ' ';
-  if (p->ep_sq < 64) { *o++ = tbl[p->ep_sq][0]; *o++ = tbl[p->ep_sq][1]; }
-  else *o++ = '-';
+  if (p->ep_sq < 64) {
+    *o++ = tbl[p->ep_sq][0];
+    *o++ = tbl[p->ep_sq][1];
+  } else *o++ = '-';
   *o = 0;
 }
 
@@ -265,7 +270,10 @@ int CheckPosition(const POSITION *p, const char **what) {
     int code = p->board[sq];
     if (!code) continue;
     int c = PieceColour(code), t = PieceType(code);
-    if (t < PAWN || t > KING || (code & ~15)) { *what = "bad piece code on the board"; return 0; }
+    if (t < PAWN || t > KING || (code & ~15)) {
+      *what = "bad piece code on the board";
+      return 0;
+    }
     bb[c][0] |= Bit(sq);
     bb[c][t] |= Bit(sq);
     sig[c] += msig[t];
@@ -273,33 +281,63 @@ int CheckPosition(const POSITION *p, const char **what) {
   }
   for (int c = 0; c < 2; c++) {
     for (int t = 0; t < 8; t++) {
-      if (p->bb[c][t] != bb[c][t] && t != 7) { *what = "bitboards disagree with the board"; return 0; }
+      if (p->bb[c][t] != bb[c][t] && t != 7) {
+        *what = "bitboards disagree with the board";
+        return 0;
+      }
       if (t == 0 || t == 7) {
-        if (t == 0 && p->plist[c][0][0] != NO_SQ) { *what = "list [c][0] is not empty"; return 0; }
+        if (t == 0 && p->plist[c][0][0] != NO_SQ) {
+          *what = "list [c][0] is not empty";
+          return 0;
+        }
         continue;
       }
       BITBOARD seen = 0;
       int n = 0;
       for (; n < PLIST_SIZE && p->plist[c][t][n] != NO_SQ; n++) {
         int sq = p->plist[c][t][n];
-        if (sq > 63 || (seen & Bit(sq))) { *what = "piece list holds a bad or repeated square"; return 0; }
+        if (sq > 63 || (seen & Bit(sq))) {
+          *what = "piece list holds a bad or repeated square";
+          return 0;
+        }
         seen |= Bit(sq);
       }
-      if (n == PLIST_SIZE) { *what = "piece list has no terminator"; return 0; }
-      if (seen != bb[c][t]) { *what = "piece lists disagree with the board"; return 0; }
+      if (n == PLIST_SIZE) {
+        *what = "piece list has no terminator";
+        return 0;
+      }
+      if (seen != bb[c][t]) {
+        *what = "piece lists disagree with the board";
+        return 0;
+      }
     }
-    if (CountBits(bb[c][KING]) != 1) { *what = "a side does not have exactly one king"; return 0; }
-    if (p->mtl_sig[c] != sig[c] || p->mtl_npv[c] != npvs[c]) { *what = "material counters are wrong"; return 0; }
+    if (CountBits(bb[c][KING]) != 1) {
+      *what = "a side does not have exactly one king";
+      return 0;
+    }
+    if (p->mtl_sig[c] != sig[c] || p->mtl_npv[c] != npvs[c]) {
+      *what = "material counters are wrong";
+      return 0;
+    }
   }
   POSITION q = *p;
   SetHash(&q);
-  if (q.hash != p->hash) { *what = "hash key is wrong"; return 0; }
-  if (q.pawn_hash != p->pawn_hash) { *what = "pawn hash key is wrong"; return 0; }
+  if (q.hash != p->hash) {
+    *what = "hash key is wrong";
+    return 0;
+  }
+  if (q.pawn_hash != p->pawn_hash) {
+    *what = "pawn hash key is wrong";
+    return 0;
+  }
   if (p->ep_sq != NO_SQ && !((p->ep_sq >= 16 && p->ep_sq <= 23) || (p->ep_sq >= 40 && p->ep_sq <= 47))) {
     *what = "en-passant square off ranks 3 and 6";
     return 0;
   }
-  if (p->stm > 1 || p->castle > 15) { *what = "side or castling field out of range"; return 0; }
+  if (p->stm > 1 || p->castle > 15) {
+    *what = "side or castling field out of range";
+    return 0;
+  }
   // Under Chess960 every right keeps its king on the first rank and its
   // rook on its square (standard positions may carry rights set by hand).
   for (int i = 0; p->chess960 && i < 4; i++) {

@@ -34,7 +34,8 @@ static int cnt = 0;
 static uint64_t cache_low = 1, cache_high = 0;
 
 void PackRecord(const BOOK_RECORD *r, uint8_t *bytes) {
-  bytes[0] = (uint8_t)r->key1; bytes[1] = (uint8_t)(r->key1 >> 8);
+  bytes[0] = (uint8_t)r->key1;
+  bytes[1] = (uint8_t)(r->key1 >> 8);
   for (int i = 0; i < 4; i++) bytes[2 + i] = (uint8_t)(r->key2 >> (8 * i));
   const uint16_t counts[4] = {r->stm_wins, r->stm_losses, r->draws, r->reserved};
   for (int i = 0; i < 4; i++) {

@@ -21,10 +21,10 @@ enum { BOOK_RECORD_SIZE = 14, BOOK_COUNT_CAP = 60000 };
 
 // Book keys: 772 numbers from x = 77, x = x * 33 + 12345 mod 65536.
 extern uint16_t *hasharea;
-extern const uint32_t of2[8];   // [piece type] section of hasharea: pawn 0 .. king 640
-extern uint16_t hash1;          // pieces of the side to move
-extern uint32_t hash2;          // all pieces, plus the en-passant square (64 for none)
-extern int64_t bkrecnum;        // records indexed, 0 when there is no book
+extern const uint32_t of2[8];  // [piece type] section of hasharea: pawn 0 .. king 640
+extern uint16_t hash1;         // pieces of the side to move
+extern uint32_t hash2;         // all pieces, plus the en-passant square (64 for none)
+extern int64_t bkrecnum;       // records indexed, 0 when there is no book
 
 // Start-up: the keys, the index of PBlock.book_file and the cache.
 void InitBook();

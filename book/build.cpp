@@ -17,9 +17,9 @@
 
 static const char pgn_name[] = "book.pgn";
 static const char book_name[] = "book.opn";
-static const char batch_name[] = "tmp.opn";      // the batches since the last merge
-static const char merge_name[] = "tmp__0.opn";   // the output of a merge in progress
-static const char growing_name[] = "tmp__1.opn"; // the book so far, before pruning
+static const char batch_name[] = "tmp.opn";       // the batches since the last merge
+static const char merge_name[] = "tmp__0.opn";    // the output of a merge in progress
+static const char growing_name[] = "tmp__1.opn";  // the book so far, before pruning
 
 enum {
   PLIES_PER_GAME = 50,
@@ -201,11 +201,11 @@ static char *ReadLine(FILE *f, TEXT_LINE *line) {
 // The reader of the game file: where it is in the games, in comments and
 // variations, and whether the rest of a game is skipped.
 struct PGN_READER {
-  int winner;        // 0 white won, 1 black won, 2 anything else
+  int winner;  // 0 white won, 1 black won, 2 anything else
   int64_t games;
   int comment_depth, variation_depth;
-  bool skip;         // a move could not be read, or the game starts from a set-up position
-  bool setup_tag;    // a [FEN] tag seen since the last move text
+  bool skip;       // a move could not be read, or the game starts from a set-up position
+  bool setup_tag;  // a [FEN] tag seen since the last move text
 };
 
 // A "[Result" line starts a game: from the initial position, with the
@@ -237,10 +237,22 @@ static void ReadMoveText(PGN_READER *g, const char *line) {
       continue;
     }
     if (token[0] == '$') continue;
-    if (token[0] == '{') { g->comment_depth++; continue; }
-    if (token[0] == '}') { if (g->comment_depth) g->comment_depth--; continue; }
-    if (token[0] == '(') { g->variation_depth++; continue; }
-    if (token[0] == ')') { if (g->variation_depth) g->variation_depth--; continue; }
+    if (token[0] == '{') {
+      g->comment_depth++;
+      continue;
+    }
+    if (token[0] == '}') {
+      if (g->comment_depth) g->comment_depth--;
+      continue;
+    }
+    if (token[0] == '(') {
+      g->variation_depth++;
+      continue;
+    }
+    if (token[0] == ')') {
+      if (g->variation_depth) g->variation_depth--;
+      continue;
+    }
     if (g->comment_depth || g->variation_depth || !GameMoveStart(token)) continue;
     MOVE m;
     if (!ReadGameMove(token, &m)) {

@@ -16,34 +16,31 @@ static const int16_t tempo_bonus[32] = {9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6, 6, 5
 // By square, rank 1 first. King, bishop and knight against king: lktbl
 // drives the lone king into a light corner (a8, h1), wktbl draws the
 // strong king to the middle.
-static const int8_t lktbl[64] = {
-    10,  10,  20,  40,  60,  80,  100, 120,  //
-    10,  15,  0,   20,  40,  60,  80,  100,  //
-    20,  0,   0,   0,   20,  40,  60,  80,   //
-    40,  20,  0,   0,   0,   20,  40,  60,   //
-    60,  40,  20,  0,   0,   0,   20,  40,   //
-    80,  60,  40,  20,  0,   0,   0,   20,   //
-    100, 80,  60,  40,  20,  0,   15,  10,   //
-    120, 100, 80,  60,  40,  20,  10,  10};
-static const int8_t wktbl[64] = {
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 1, 1, 1, 1, 1, 1, 0,  //
-    0, 1, 2, 2, 2, 2, 1, 0,  //
-    0, 1, 2, 3, 3, 2, 1, 0,  //
-    0, 1, 2, 3, 3, 2, 1, 0,  //
-    0, 1, 2, 2, 2, 2, 1, 0,  //
-    0, 1, 1, 1, 1, 1, 1, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0};
+static const int8_t lktbl[64] = {10,  10,  20, 40, 60, 80, 100, 120,  //
+                                 10,  15,  0,  20, 40, 60, 80,  100,  //
+                                 20,  0,   0,  0,  20, 40, 60,  80,   //
+                                 40,  20,  0,  0,  0,  20, 40,  60,   //
+                                 60,  40,  20, 0,  0,  0,  20,  40,   //
+                                 80,  60,  40, 20, 0,  0,  0,   20,   //
+                                 100, 80,  60, 40, 20, 0,  15,  10,   //
+                                 120, 100, 80, 60, 40, 20, 10,  10};
+static const int8_t wktbl[64] = {0, 0, 0, 0, 0, 0, 0, 0,  //
+                                 0, 1, 1, 1, 1, 1, 1, 0,  //
+                                 0, 1, 2, 2, 2, 2, 1, 0,  //
+                                 0, 1, 2, 3, 3, 2, 1, 0,  //
+                                 0, 1, 2, 3, 3, 2, 1, 0,  //
+                                 0, 1, 2, 2, 2, 2, 1, 0,  //
+                                 0, 1, 1, 1, 1, 1, 1, 0,  //
+                                 0, 0, 0, 0, 0, 0, 0, 0};
 // Rook or queen against king: the lone king belongs on the edge.
-static const int8_t ktbl[64] = {
-    60, 50, 40, 30, 30, 40, 50, 60,  //
-    50, 40, 30, 20, 20, 30, 40, 50,  //
-    40, 30, 20, 10, 10, 20, 30, 40,  //
-    30, 20, 10, 0,  0,  10, 20, 30,  //
-    30, 20, 10, 0,  0,  10, 20, 30,  //
-    40, 30, 20, 10, 10, 20, 30, 40,  //
-    50, 40, 30, 20, 20, 30, 40, 50,  //
-    60, 50, 40, 30, 30, 40, 50, 60};
+static const int8_t ktbl[64] = {60, 50, 40, 30, 30, 40, 50, 60,  //
+                                50, 40, 30, 20, 20, 30, 40, 50,  //
+                                40, 30, 20, 10, 10, 20, 30, 40,  //
+                                30, 20, 10, 0,  0,  10, 20, 30,  //
+                                30, 20, 10, 0,  0,  10, 20, 30,  //
+                                40, 30, 20, 10, 10, 20, 30, 40,  //
+                                50, 40, 30, 20, 20, 30, 40, 50,  //
+                                60, 50, 40, 30, 30, 40, 50, 60};
 
 static inline int LightSquare(int sq) { return (File(sq) + Rank(sq)) & 1; }
 static inline int Count(uint32_t sig, int type) { return (sig >> (4 * (type - 1))) & 15; }
@@ -321,11 +318,8 @@ int Evaluate(THREAD_BLOCK *thread, int side, int ply, int in_check) {
   if (!((sw | sb) & 15)) {
     int score;
     switch (SpecialEnding(thread, side, show, &score)) {
-      case DEAD_DRAW:
-        record->draw_flag = 1;
-        return thread->draw_score[side];
-      case ENDING_SCORED:
-        return score;
+      case DEAD_DRAW: record->draw_flag = 1; return thread->draw_score[side];
+      case ENDING_SCORED: return score;
     }
   } else if (sw + sb == msig[PAWN]) {
     return EvalKPK(p, side);

@@ -46,25 +46,25 @@ extern uint8_t kpk_db[KPK_SIZE];
 // ---------------------------------------------------------------- context
 struct EvalContext {
   POSITION *position;
-  PLY_RECORD *record;        // the search's record of the ply evaluated
-  PAWN_CACHE_ENTRY pawns;    // copy of the pawn-cache entry in use
+  PLY_RECORD *record;      // the search's record of the ply evaluated
+  PAWN_CACHE_ENTRY pawns;  // copy of the pawn-cache entry in use
   int ply;
   int side_to_move;
-  int stage;                 // 0 all pieces on the board .. 24 none
-  int race_rank[2];          // best pawn-race rank (pawn endings)
-  int seventh[2];            // enemy king on its first rank or enemy pawn on its second
+  int stage;         // 0 all pieces on the board .. 24 none
+  int race_rank[2];  // best pawn-race rank (pawn endings)
+  int seventh[2];    // enemy king on its first rank or enemy pawn on its second
   int pawn_count[2], knights[2], bishops[2], rooks[2], queens[2], share[2];
   int mtl_op[2], mtl_en[2];
   int pos_op[2], pos_en[2];  // positional accumulators every term adds to
   int king_attacks[2];       // attack weight gathered against [colour]'s king
   BITBOARD all_att[2], pawn_att[2], knight_att[2], bishop_att[2], rook_att[2], queen_att[2], king_att[2];
-  BITBOARD twice[2];         // squares [colour] attacks at least twice
+  BITBOARD twice[2];                                            // squares [colour] attacks at least twice
   BITBOARD knight_checks[2], bishop_checks[2], rook_checks[2];  // [colour]'s safe checks on the enemy king
   BITBOARD king_zone[2];
-  BITBOARD king_lines[2];    // open lines toward [colour]'s king
+  BITBOARD king_lines[2];  // open lines toward [colour]'s king
   BITBOARD outposts[2];
   BITBOARD hung, pinned;
-  int show;                  // root evaluation: fill the display breakdown
+  int show;  // root evaluation: fill the display breakdown
 };
 
 // Blend of an opening and an ending value by stage, as the display shows it.

@@ -83,8 +83,7 @@ static int KpkSweepWeak() {
 
 void KPKgen() {
   KpkInitial();
-  while (KpkSweepStrong() + KpkSweepWeak()) {
-  }
+  while (KpkSweepStrong() + KpkSweepWeak()) {}
   // What no sweep could prove won is a draw.
   for (int P = 8; P < 56; P++) {
     if (File(P) > 3) continue;

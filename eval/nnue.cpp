@@ -108,8 +108,7 @@ static void MoveChange(const UNDO_ENTRY *e, NNUE_CHANGE *d) {
 
 // dst = src with the change's columns of perspective applied, in one pass
 // for the usual shapes of change.
-static void ApplyChange(const NNUE_NET *net, const NNUE_CHANGE *d, int perspective, const int16_t *src,
-                        int16_t *dst) {
+static void ApplyChange(const NNUE_NET *net, const NNUE_CHANGE *d, int perspective, const int16_t *src, int16_t *dst) {
   int n = net->width;
   const int16_t *off[2], *on[2];
   for (int k = 0; k < d->off_count; k++)

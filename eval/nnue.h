@@ -15,11 +15,11 @@ enum { NNUE_FEATURES = 768, NNUE_HEADER_BYTES = 24, NNUE_MESSAGE = 512, NNUE_NAM
 enum { NNUE_SCORE_LIMIT = 9000 };
 
 struct NNUE_NET {
-  int width;                 // N, a multiple of 16 from 16 to NNUE_MAX_WIDTH
-  int qa, qb, scale;         // activation ceiling, output weight scale, centipawn scale
+  int width;          // N, a multiple of 16 from 16 to NNUE_MAX_WIDTH
+  int qa, qb, scale;  // activation ceiling, output weight scale, centipawn scale
   int32_t out_bias;
-  uint32_t generation;       // a new number for every net loaded
-  char name[NNUE_NAME];      // the embedded net's file name, or the file loaded
+  uint32_t generation;   // a new number for every net loaded
+  char name[NNUE_NAME];  // the embedded net's file name, or the file loaded
   int embedded;
   int16_t bias[NNUE_MAX_WIDTH];
   int16_t out[2 * NNUE_MAX_WIDTH];
@@ -27,7 +27,9 @@ struct NNUE_NET {
 };
 
 // The file size of a net of width n.
-inline size_t NnueFileBytes(int n) { return NNUE_HEADER_BYTES + 2 * 768 * (size_t)n + 2 * (size_t)n + 4 * (size_t)n + 4; }
+inline size_t NnueFileBytes(int n) {
+  return NNUE_HEADER_BYTES + 2 * 768 * (size_t)n + 2 * (size_t)n + 4 * (size_t)n + 4;
+}
 
 // The net in force (null only when none could be loaded) and the switch
 // "Use NNUE". Both change only while no search runs.

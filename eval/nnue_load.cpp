@@ -16,7 +16,9 @@ static uint32_t generation = 0;
 
 const NNUE_NET *NnueNet() { return in_force < 0 ? nullptr : &nets[in_force]; }
 
-static uint32_t U32(const uint8_t *b) { return b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24; }
+static uint32_t U32(const uint8_t *b) {
+  return b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+}
 static int16_t I16(const uint8_t *b) { return (int16_t)(uint16_t)(b[0] | b[1] << 8); }
 
 static void ReadI16(const uint8_t *b, int16_t *out, size_t count) {
@@ -35,7 +37,8 @@ int NnueLoadBytes(const uint8_t *data, size_t size, const char *name, int embedd
   int32_t scale = (int32_t)U32(data + 20);
   char why[200];
   if (n < 16 || n > NNUE_MAX_WIDTH || n % 16) {
-    snprintf(why, sizeof why, "hidden width %lu is not a multiple of 16 from 16 to %d", (unsigned long)n, NNUE_MAX_WIDTH);
+    snprintf(why, sizeof why, "hidden width %lu is not a multiple of 16 from 16 to %d", (unsigned long)n,
+             NNUE_MAX_WIDTH);
     return Refuse(message, name, why);
   }
   if (activation != 0) {
@@ -82,7 +85,8 @@ int NnueLoadEmbedded(char *message) {
 
 int NnueLoadFile(const char *path, char *message) {
   int64_t bytes = FileBytes(path);
-  if (bytes < 0) return Refuse(message, path, "no readable file of that name (missing, a folder or not a regular file)");
+  if (bytes < 0)
+    return Refuse(message, path, "no readable file of that name (missing, a folder or not a regular file)");
   if (bytes > (int64_t)NnueFileBytes(NNUE_MAX_WIDTH)) {
     char why[200];
     snprintf(why, sizeof why, "%lld bytes, more than a net of the largest width has", (long long)bytes);

@@ -140,8 +140,7 @@ int ParseParams(const char *text, const char *file, PERSONALITY *into, char *mes
   return ParseParamsOver(text, file, &DefaultPersonality, into, message);
 }
 
-int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
-                    char *message) {
+int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into, char *message) {
   PERSONALITY set = *base;
   PARAM_READ r = {file, 0, &set, message};
   message[0] = 0;
@@ -202,8 +201,7 @@ int ReadParamFileOver(const char *file, const PERSONALITY *base, PERSONALITY *in
 
 // ---------------------------------------------------------------- writing
 
-void ParamLines(const PERSONALITY *p, int with_settings, void (*emit)(const char *line, void *context),
-                void *context) {
+void ParamLines(const PERSONALITY *p, int with_settings, void (*emit)(const char *line, void *context), void *context) {
   int fields = with_settings ? PARAM_COUNT : (int)TUNE_WEIGHTS;
   for (int k = 0; k < fields; k++) {
     const PARAM &f = Params[k];

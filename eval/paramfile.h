@@ -21,8 +21,7 @@ int ReadParamFileOver(const char *file, const PERSONALITY *base, PERSONALITY *in
 int ParseParams(const char *text, const char *file, PERSONALITY *into, char *message);
 // The same over the set base instead of the built-in defaults: the names
 // the text gives take its values, every other field keeps base's.
-int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into,
-                    char *message);
+int ParseParamsOver(const char *text, const char *file, const PERSONALITY *base, PERSONALITY *into, char *message);
 
 // Every single value a file can name, a table entry as "NAME[i]": the
 // name, value and range of value i of p (0 past the end).

@@ -19,10 +19,12 @@ PERSONALITY DefaultPersonality;
 enum { PIECE_MOST = 2000, WEIGHT_MOST = 1000, MARGIN_MOST = 4000 };
 
 #define ONE(name, field, initial, low, high, scale, named) \
-  {name, offsetof(PERSONALITY, field), (int)sizeof(PERSONALITY::field), 1, initial, 0, low, high, scale, named}
-#define ROW(name, field, initial, step, low, high)                                                     \
-  {name, offsetof(PERSONALITY, field), (int)sizeof(PERSONALITY::field[0]),                             \
-   (int)(sizeof(PERSONALITY::field) / sizeof(PERSONALITY::field[0])), initial, step, low, high, 1, 1}
+  { name, offsetof(PERSONALITY, field), (int)sizeof(PERSONALITY::field), 1, initial, 0, low, high, scale, named }
+#define ROW(name, field, initial, step, low, high)                                                        \
+  {                                                                                                       \
+    name, offsetof(PERSONALITY, field), (int)sizeof(PERSONALITY::field[0]),                               \
+        (int)(sizeof(PERSONALITY::field) / sizeof(PERSONALITY::field[0])), initial, step, low, high, 1, 1 \
+  }
 const PARAM Params[] = {
     // The evaluation weights in centipawns (penalties negative; the PST_
     // weights scale the piece-square tables, in sixteenths).

@@ -5,7 +5,6 @@
 // Squares where a defended pawn cramps the enemy: White c5-f6, Black c3-f4.
 static const BITBOARD bb56[2] = {0x00003C3C00000000ull, 0x000000003C3C0000ull};
 
-
 // The squares a side's pawns can attack now or after advancing, and the
 // pawns no enemy pawn can stop.
 void PawnSpans(const POSITION *p, PAWN_CACHE_ENTRY *e) {

@@ -26,15 +26,14 @@ static const int king_rank[8] = {0, -1, -2, -3, -4, -4, -4, -4};
 static const int king_file[8] = {1, 1, 0, -1, -1, 0, 1, 1};
 // By square, rank 1 first: centre pawns advanced, rook pawns and the
 // unmoved d- and e-pawns worth least.
-static const int pawn_seed[64] = {
-    0,  0, 0,  0,  0, 0, 0, 0,   //
-    -1, 0, 0,  -1, -1, 0, 0, -1,  //
-    -1, 0, 0,  1,  1, 0, 0, -1,  //
-    -1, 0, 1,  2,  2, 1, 0, -1,  //
-    -1, 1, 2,  3,  3, 2, 1, -1,  //
-    -1, 1, 2,  2,  2, 2, 1, -1,  //
-    -1, 1, 2,  2,  2, 2, 1, -1,  //
-    0,  0, 0,  0,  0, 0, 0, 0};
+static const int pawn_seed[64] = {0,  0, 0, 0,  0,  0, 0, 0,   //
+                                  -1, 0, 0, -1, -1, 0, 0, -1,  //
+                                  -1, 0, 0, 1,  1,  0, 0, -1,  //
+                                  -1, 0, 1, 2,  2,  1, 0, -1,  //
+                                  -1, 1, 2, 3,  3,  2, 1, -1,  //
+                                  -1, 1, 2, 2,  2,  2, 1, -1,  //
+                                  -1, 1, 2, 2,  2,  2, 1, -1,  //
+                                  0,  0, 0, 0,  0,  0, 0, 0};
 
 static int16_t Round(double x) { return (int16_t)std::round(x); }
 

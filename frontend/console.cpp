@@ -329,7 +329,10 @@ void ConsoleCommand(char *line) {
   int count = 0;
   for (auto &w : c.words) w[0] = 0;
   for (const char *s = line; *s && count < MAX_WORDS;) {
-    if (IsBlank(*s)) { s++; continue; }
+    if (IsBlank(*s)) {
+      s++;
+      continue;
+    }
     int n = 0;
     while (*s && !IsBlank(*s)) {
       if (n < WORD_SIZE - 1) c.words[count][n++] = *s;

@@ -40,7 +40,10 @@ void ShowBoard(const POSITION *p) {
 
 // Piece letters of the side with more of each kind, queen to pawn.
 static void MaterialLetters(const POSITION *p, char *white, char *black) {
-  static const struct { int shift; char letter; } kinds[5] = {{16, 'Q'}, {12, 'R'}, {8, 'B'}, {4, 'N'}, {0, 'P'}};
+  static const struct {
+    int shift;
+    char letter;
+  } kinds[5] = {{16, 'Q'}, {12, 'R'}, {8, 'B'}, {4, 'N'}, {0, 'P'}};
   for (auto &k : kinds) {
     int w = (p->mtl_sig[WHITE] >> k.shift) & 15, b = (p->mtl_sig[BLACK] >> k.shift) & 15;
     for (; w > b; w--) *white++ = k.letter;
@@ -93,10 +96,12 @@ void ShowEvalInfo() {
   snprintf(line, sizeof line, "mtl=       %5d    %5d    %5d   (%s :: %s)\n", info.material[0], info.material[1],
            info.material[0] - info.material[1], white, black);
   text += line;
-  struct { const char *label; const int16_t *values; } rows[] = {
-      {"pos=       ", info.positional}, {"pawns=     ", info.pawns},   {"knights=   ", info.knights},
-      {"bishops=   ", info.bishops},    {"rooks=     ", info.rooks},   {"queens=    ", info.queens},
-      {"kings=     ", info.kings},      {"passers=   ", info.passers}};
+  struct {
+    const char *label;
+    const int16_t *values;
+  } rows[] = {{"pos=       ", info.positional}, {"pawns=     ", info.pawns},  {"knights=   ", info.knights},
+              {"bishops=   ", info.bishops},    {"rooks=     ", info.rooks},  {"queens=    ", info.queens},
+              {"kings=     ", info.kings},      {"passers=   ", info.passers}};
   for (auto &r : rows) {
     snprintf(line, sizeof line, "%s%5d    %5d    %5d\n", r.label, r.values[0], r.values[1], r.values[0] - r.values[1]);
     text += line;

@@ -64,7 +64,7 @@ void EditBoard() {
   for (int i = 0; i < 4 && !plain.chess960; i++) {
     int c = i >> 1;
     if (plain.board[init_king_sq[c]] != c * 8 + KING || plain.board[plain.castle_rook[i]] != c * 8 + ROOK)
-      plain.castle &= (uint8_t)~(1 << i);
+      plain.castle &= (uint8_t) ~(1 << i);
   }
   char fen[100];
   MakeEPD(&plain, fen);

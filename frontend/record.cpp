@@ -146,7 +146,8 @@ void LoadGame(const char *file, const char *selector) {
     // A "%" line is an escape line for other programs.
     if (line.text[0] == '%') continue;
     if (line.text[0] == '[' && !in_comment) {
-      if (!strncmp(line.text, "[FEN \"", 6)) snprintf(fen, sizeof fen, "%.*s", (int)strcspn(line.text + 6, "\""), line.text + 6);
+      if (!strncmp(line.text, "[FEN \"", 6))
+        snprintf(fen, sizeof fen, "%.*s", (int)strcspn(line.text + 6, "\""), line.text + 6);
       continue;
     }
     size_t n = MoveTextLength(line.text, &in_comment);
@@ -162,7 +163,8 @@ void LoadGame(const char *file, const char *selector) {
   free(line.text);
 
   if (!found) {
-    if (selector[0] && !(selector[0] >= '0' && selector[0] <= '9')) ShowMessageF("no game with %s in %s", selector, file);
+    if (selector[0] && !(selector[0] >= '0' && selector[0] <= '9'))
+      ShowMessageF("no game with %s in %s", selector, file);
     else ShowMessageF("no game %d in %s", wanted, file);
   } else if (SetGamePosition(fen[0] ? fen : fen_opn)) {
     if (moves) PlayMoveText(moves);

@@ -26,9 +26,7 @@
 // on still needs a move, so UCI searches it (the search scores the
 // positions past that point as draws); the console reports no move and
 // leaves the claim to its operator.
-static bool SearchesGamePosition() {
-  return GamePosition()->fifty <= 100 || PBlock.protocol == PROTOCOL_UCI;
-}
+static bool SearchesGamePosition() { return GamePosition()->fifty <= 100 || PBlock.protocol == PROTOCOL_UCI; }
 
 // Set by an analysis command that arrives while a search runs: the table
 // is emptied when the next search starts.
@@ -104,7 +102,6 @@ void PlayGameMove(MOVE m) {
   p->undo[p->undo_count].move = 0;
 }
 
-
 // The two whole numbers after the four position fields of a FEN; 0 and 1
 // when they are missing (an EPD line carries operations there).
 static void ReadCounters(const char *text) {
@@ -164,8 +161,7 @@ void StartSearch() {
   // Early in a game from the initial position the book may answer
   // without a search (a Chess960 start or a set-up position has no book).
   // Nor when the interface asked for some moves only, or for a mate.
-  if (game->undo_count <= 35 && PBlock.own_book && game_from_start && !PBlock.search_move_count &&
-      !PBlock.mate_moves) {
+  if (game->undo_count <= 35 && PBlock.own_book && game_from_start && !PBlock.search_move_count && !PBlock.mate_moves) {
     GetCandidates(game, 0);
     if (PBlock.pv[1]) {
       ShowMessage(PBlock.protocol == PROTOCOL_UCI ? "info string book move" : "book move");
@@ -192,8 +188,7 @@ static void Report() {
   char text[16], ponder[16];
   // A search stopped before its first iteration finished still names a
   // legal move to the interface.
-  if (PBlock.protocol == PROTOCOL_UCI && !PBlock.pv[1] && PBlock.max_depth >= 1 &&
-      (PBlock.pv[1] = FirstLegalMove()))
+  if (PBlock.protocol == PROTOCOL_UCI && !PBlock.pv[1] && PBlock.max_depth >= 1 && (PBlock.pv[1] = FirstLegalMove()))
     PBlock.pv[2] = 0;
   Collect();
   DisplaySearchInfo(0, 0, PBlock.best_depth, PBlock.best_score, PBlock.pv);
@@ -201,13 +196,13 @@ static void Report() {
     // A report without a move has no reply to ponder on.
     if (PBlock.pv[1] && PBlock.pv[2])
       ShowMessageF("bestmove %s ponder %s", MoveToStr(PBlock.pv[1], text), MoveToStr(PBlock.pv[2], ponder));
-    else
-      ShowMessageF("bestmove %s", MoveToStr(PBlock.pv[1], text));
+    else ShowMessageF("bestmove %s", MoveToStr(PBlock.pv[1], text));
   } else {
     CheckTTable();
     double elapsed = PBlock.elapsed, nodes = (double)sstats[SUM_NODES];
-    ShowMessageF("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", MoveToStr(PBlock.pv[1], text),
-                 elapsed, PBlock.best_score, nodes, nodes / (elapsed + 0.001) / 1000, EffectiveBranchingFactor());
+    ShowMessageF("move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f",
+                 MoveToStr(PBlock.pv[1], text), elapsed, PBlock.best_score, nodes, nodes / (elapsed + 0.001) / 1000,
+                 EffectiveBranchingFactor());
     ShowMessageF("Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%", 100 * PBlock.hash_fill,
                  100.0 * (double)sstats[SUM_OF + STAT_HASH_HITS] / (double)(sstats[SUM_OF + STAT_HASH_PROBES] + 1),
                  100.0 * (double)sstats[SUM_OF + STAT_PAWN_HITS] / (double)(sstats[SUM_OF + STAT_PAWN_PROBES] + 1),
@@ -237,7 +232,6 @@ void CompleteSearch() {
   if (selfplay) SelfPlayStep();
   AtomicStore(PBlock.search_mode, SEARCH_NONE);
 }
-
 
 // The evaluation tables and caches change under a running search only
 // between searches.

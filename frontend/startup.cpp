@@ -57,7 +57,6 @@ static void SetDefaults() {
   PBlock.protocol = PROTOCOL_UCI;
 }
 
-
 // The net file of "-evalfile" (or of "bench ... nnue FILE"); empty for
 // the embedded net.
 static char eval_file[140];
@@ -124,18 +123,21 @@ void ReadSwitches(int argc, char **argv) {
     if (!strcmp(arg, "-uci")) PBlock.protocol = PROTOCOL_UCI;
     else if (!strcmp(arg, "-c")) PBlock.protocol = PROTOCOL_CONSOLE;
     else if (!strcmp(arg, "-nolog")) PBlock.logging = 0;
-    else if (!strcmp(arg, "-quiet")) { PBlock.noise = NOISE_SILENT; PBlock.logging = 0; }
-    else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
+    else if (!strcmp(arg, "-quiet")) {
+      PBlock.noise = NOISE_SILENT;
+      PBlock.logging = 0;
+    } else if (!strcmp(arg, "-uci_extra")) uci_extra = 1;
     else if (!strcmp(arg, "-tunables")) uci_tunables = 1;
     else if (!strcmp(arg, "-train_nnue")) {
       // Every word after it is the trainer's.
       batch_train_nnue = i + 1;
       break;
-    }
-    else if (!strcmp(arg, "-nnue")) nnue_enabled = 1;
+    } else if (!strcmp(arg, "-nnue")) nnue_enabled = 1;
     else if (!value) continue;  // a value-taking switch as the last argument is ignored
-    else if (!strcmp(arg, "-noise")) { PBlock.noise = atof(value); i++; }
-    else if (!strcmp(arg, "-d")) {
+    else if (!strcmp(arg, "-noise")) {
+      PBlock.noise = atof(value);
+      i++;
+    } else if (!strcmp(arg, "-d")) {
       PBlock.max_depth = (int8_t)std::clamp<int>(ReadInt(value), 0, MAX_DEPTH);
       depth_setting = PBlock.max_depth;
       PBlock.level_moves = LEVEL_PER_MOVE;
@@ -151,16 +153,35 @@ void ReadSwitches(int argc, char **argv) {
       hash_given = true;
       PBlock.hash_mb = (int16_t)std::clamp<int>(ReadInt(value), 0, 8192);
       i++;
-    }
-    else if (!strcmp(arg, "-threads")) { PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS); i++; }
-    else if (!strcmp(arg, "-anepd")) { CopyName(PBlock.epd_file, value); batch_anepd = 1; i++; }
-    else if (!strcmp(arg, "-tune")) { CopyName(PBlock.epd_file, value); batch_tune = 1; i++; }
-    else if (!strcmp(arg, "-tune_mse")) { CopyName(PBlock.epd_file, value); batch_tune = 2; i++; }
-    else if (!strcmp(arg, "-match")) { CopyName(scan_file, value); batch_match = 1; i++; }
-    else if (!strcmp(arg, "-params")) { CopyName(params_file, value); i++; }
-    else if (!strcmp(arg, "-evalfile")) { CopyName(eval_file, value); i++; }
-    else if (!strcmp(arg, "-params_a")) { CopyName(params_a_file, value); i++; }
-    else if (!strncmp(arg, "-scan_pgn", 9) && arg[9] >= '1' && arg[9] <= '3' && !arg[10]) {
+    } else if (!strcmp(arg, "-threads")) {
+      PBlock.num_threads = (int8_t)std::clamp<int>(ReadInt(value), 1, MAX_THREADS);
+      i++;
+    } else if (!strcmp(arg, "-anepd")) {
+      CopyName(PBlock.epd_file, value);
+      batch_anepd = 1;
+      i++;
+    } else if (!strcmp(arg, "-tune")) {
+      CopyName(PBlock.epd_file, value);
+      batch_tune = 1;
+      i++;
+    } else if (!strcmp(arg, "-tune_mse")) {
+      CopyName(PBlock.epd_file, value);
+      batch_tune = 2;
+      i++;
+    } else if (!strcmp(arg, "-match")) {
+      CopyName(scan_file, value);
+      batch_match = 1;
+      i++;
+    } else if (!strcmp(arg, "-params")) {
+      CopyName(params_file, value);
+      i++;
+    } else if (!strcmp(arg, "-evalfile")) {
+      CopyName(eval_file, value);
+      i++;
+    } else if (!strcmp(arg, "-params_a")) {
+      CopyName(params_a_file, value);
+      i++;
+    } else if (!strncmp(arg, "-scan_pgn", 9) && arg[9] >= '1' && arg[9] <= '3' && !arg[10]) {
       CopyName(scan_file, value);
       batch_scan_mode = arg[9] - '0';
       i++;
@@ -170,7 +191,6 @@ void ReadSwitches(int argc, char **argv) {
   // small one is quick to empty before every game.
   if (gen_settings.mode == GEN_MODE_PLAY && !hash_given) PBlock.hash_mb = GEN_HASH_MB;
 }
-
 
 // The start-up steps shared by the program and the tests, in their order:
 // the main thread's block, the geometry tables, the defaults, the

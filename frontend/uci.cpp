@@ -284,11 +284,8 @@ static void ShowOption(const UCI_OPTION &o) {
     case OPTION_CHECK:
       ShowMessageF("option name %s type check default %s", o.name, o.initial ? "true" : "false");
       break;
-    case OPTION_STRING:
-      ShowMessageF("option name %s type string default <empty>", o.name);
-      break;
-    default:
-      ShowMessageF("option name %s type button", o.name);
+    case OPTION_STRING: ShowMessageF("option name %s type string default <empty>", o.name); break;
+    default: ShowMessageF("option name %s type button", o.name);
   }
 }
 
@@ -363,9 +360,7 @@ void UciSetOption(const char *rest) {
   SetNamedOption(option, value, whole);
 }
 
-int ApplyOption(const char *name, const char *value) {
-  return SetNamedOption(name, GetWord(value), value);
-}
+int ApplyOption(const char *name, const char *value) { return SetNamedOption(name, GetWord(value), value); }
 
 // ------------------------------------------------------------ positions
 
@@ -519,7 +514,7 @@ static void UciNewGame(char *) {
 
 // The words of a "go" line that are no move of a "searchmoves" list.
 static bool GoKeyword(const char *word, int length) {
-  static const char *const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",   "binc",
+  static const char *const keywords[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
                                          "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
   for (const char *k : keywords)
     if ((int)strlen(k) == length && !strncmp(word, k, (size_t)length)) return true;
@@ -552,8 +547,8 @@ static void ReadSearchMoves(const char *rest) {
     int count = PBlock.search_move_count;
     size_t used = strlen(dropped);
     if (!m) snprintf(dropped + used, sizeof dropped - used, " %.*s", std::min(length, 16), s);
-    else if (count < MAX_ROOT_MOVES && std::find(PBlock.search_moves, PBlock.search_moves + count, m) ==
-                                           PBlock.search_moves + count)
+    else if (count < MAX_ROOT_MOVES &&
+             std::find(PBlock.search_moves, PBlock.search_moves + count, m) == PBlock.search_moves + count)
       PBlock.search_moves[PBlock.search_move_count++] = m;
     s += length;
   }

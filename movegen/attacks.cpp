@@ -69,8 +69,7 @@ int MoveGivesCheck(const POSITION *p, int side, const MOVE_ENTRY *entry) {
     sliders = BB_RookRays[ksq] & BB_RookRays[from] & (p->bb[side][ROOK] | p->bb[side][QUEEN]);
   else if (BB_BishopRays[ksq] & Bit(from))
     sliders = BB_BishopRays[ksq] & BB_BishopRays[from] & (p->bb[side][BISHOP] | p->bb[side][QUEEN]);
-  else
-    return 0;
+  else return 0;
   while (sliders) {
     int r = PopLSB(&sliders);
     if (!(BB_Between[ksq][r] & after)) return 2;
@@ -120,18 +119,11 @@ int MoveIsThreat(POSITION *p, const MOVE_ENTRY *entry) {
   switch (type) {
     case PAWN:
       return (BB_PawnRays[c][to] & (zone | enemy[KNIGHT] | enemy[BISHOP] | enemy[ROOK] | enemy[QUEEN])) ? 1 : 0;
-    case KNIGHT:
-      return (BB_KnightRays[to] & (zone | enemy[ROOK] | enemy[QUEEN])) ? 1 : 0;
-    case BISHOP:
-      targets = (enemy[ROOK] | enemy[QUEEN]) & BB_BishopRays[to] & ~BB_BishopRays[from];
-      break;
-    case ROOK:
-      targets = enemy[QUEEN] & BB_RookRays[to] & ~BB_RookRays[from];
-      break;
-    case QUEEN:
-      return MoveAttacksKingArea(p, QUEEN, from, to, zone);
-    default:
-      return 0;
+    case KNIGHT: return (BB_KnightRays[to] & (zone | enemy[ROOK] | enemy[QUEEN])) ? 1 : 0;
+    case BISHOP: targets = (enemy[ROOK] | enemy[QUEEN]) & BB_BishopRays[to] & ~BB_BishopRays[from]; break;
+    case ROOK: targets = enemy[QUEEN] & BB_RookRays[to] & ~BB_RookRays[from]; break;
+    case QUEEN: return MoveAttacksKingArea(p, QUEEN, from, to, zone);
+    default: return 0;
   }
   while (targets) {
     int t = PopLSB(&targets);

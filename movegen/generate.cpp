@@ -4,7 +4,6 @@
 #include "movegen/movegen.h"
 #include "records/records.h"
 
-
 static inline MOVE_ENTRY *AddMove(const POSITION *p, int from, int to, MOVE_ENTRY *list) {
   list->move = (MOVE)((from << 8) | to);
   list->piece = p->board[from];
@@ -31,21 +30,33 @@ MOVE_ENTRY *GeneratePawnCaptures(const POSITION *p, int colour, MOVE_ENTRY *list
   BITBOARD pawns = p->bb[colour][PAWN] & ~BB_r7[colour], caps;
   if (colour == WHITE) {
     caps = ((pawns & ~FILE_A) << 7) & targets;
-    while (caps) { int to = PopLSB(&caps); list = AddMove(p, to - 7, to, list); }
+    while (caps) {
+      int to = PopLSB(&caps);
+      list = AddMove(p, to - 7, to, list);
+    }
     caps = ((pawns & ~FILE_H) << 9) & targets;
-    while (caps) { int to = PopLSB(&caps); list = AddMove(p, to - 9, to, list); }
+    while (caps) {
+      int to = PopLSB(&caps);
+      list = AddMove(p, to - 9, to, list);
+    }
   } else {
     caps = ((pawns & ~FILE_H) >> 7) & targets;
-    while (caps) { int to = PopLSB(&caps); list = AddMove(p, to + 7, to, list); }
+    while (caps) {
+      int to = PopLSB(&caps);
+      list = AddMove(p, to + 7, to, list);
+    }
     caps = ((pawns & ~FILE_A) >> 9) & targets;
-    while (caps) { int to = PopLSB(&caps); list = AddMove(p, to + 9, to, list); }
+    while (caps) {
+      int to = PopLSB(&caps);
+      list = AddMove(p, to + 9, to, list);
+    }
   }
   return list;
 }
 
 // Slider captures along rays whose squares between are empty.
-static inline MOVE_ENTRY *SliderCaptures(const POSITION *p, int from, BITBOARD rays, BITBOARD enemy,
-                                         BITBOARD occupied, MOVE_ENTRY *list) {
+static inline MOVE_ENTRY *SliderCaptures(const POSITION *p, int from, BITBOARD rays, BITBOARD enemy, BITBOARD occupied,
+                                         MOVE_ENTRY *list) {
   BITBOARD targets = rays & enemy;
   while (targets) {
     int to = PopLSB(&targets);
@@ -115,8 +126,7 @@ MOVE_ENTRY *GenerateNonCaptures(const POSITION *p, int colour, MOVE_ENTRY *list)
     list = AddMove(p, from, from + dir, list);
     if (rank == 1 && !p->board[from + 2 * dir]) list = AddMove(p, from, from + 2 * dir, list);
   }
-  for (sq = p->plist[colour][KNIGHT]; *sq != NO_SQ; sq++)
-    list = AddTargets(p, *sq, BB_KnightRays[*sq] & empty, list);
+  for (sq = p->plist[colour][KNIGHT]; *sq != NO_SQ; sq++) list = AddTargets(p, *sq, BB_KnightRays[*sq] & empty, list);
   for (sq = p->plist[colour][BISHOP]; *sq != NO_SQ; sq++)
     list = AddTargets(p, *sq, GenAttacksB(*sq, occupied) & empty, list);
   for (sq = p->plist[colour][ROOK]; *sq != NO_SQ; sq++)

@@ -11,7 +11,10 @@
 static char *MoveToStrNonNull(MOVE m, char *buffer) {
   char *o = buffer;
   const char *from = tbl[MoveFrom(m)], *to = tbl[MoveTo(m)];
-  *o++ = from[0]; *o++ = from[1]; *o++ = to[0]; *o++ = to[1];
+  *o++ = from[0];
+  *o++ = from[1];
+  *o++ = to[0];
+  *o++ = to[1];
   int promo = PromoType(m);
   if (promo) {
     if (PBlock.protocol == PROTOCOL_UCI) {
@@ -213,7 +216,10 @@ int ReadGameMove(const char *token, MOVE *move) {
       from = (sq[1] - '1') * 8 + (sq[0] - 'a');
       sq += 2;
     }
-    if (*sq == 'x') { takes = true; sq++; }
+    if (*sq == 'x') {
+      takes = true;
+      sq++;
+    }
     if (sq[0] >= 'a' && sq[0] <= 'h' && sq[1] >= '1' && sq[1] <= '8' && !sq[2]) {
       type = (int)(letter - wchar);
       to = (sq[1] - '1') * 8 + (sq[0] - 'a');

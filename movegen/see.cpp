@@ -22,10 +22,10 @@ int swapoff1(POSITION *p, int c, int f, int t, BITBOARD occ) {
     a = -1;
     if ((set = BB_PawnRays[c ^ 1][t] & own[PAWN])) a = GetLSB(set);
     else if ((set = BB_KnightRays[t] & own[KNIGHT])) a = GetLSB(set);
-    else if ((a = FirstSlider(BB_BishopRays[t] & own[BISHOP], t, occ)) >= 0) {}
-    else if ((a = FirstSlider(BB_RookRays[t] & own[ROOK], t, occ)) >= 0) {}
-    else if ((a = FirstSlider((BB_BishopRays[t] | BB_RookRays[t]) & own[QUEEN], t, occ)) >= 0) {}
-    else if ((set = BB_KingRays[t] & own[KING])) a = GetLSB(set);
+    else if ((a = FirstSlider(BB_BishopRays[t] & own[BISHOP], t, occ)) >= 0) {
+    } else if ((a = FirstSlider(BB_RookRays[t] & own[ROOK], t, occ)) >= 0) {
+    } else if ((a = FirstSlider((BB_BishopRays[t] | BB_RookRays[t]) & own[QUEEN], t, occ)) >= 0) {
+    } else if ((set = BB_KingRays[t] & own[KING])) a = GetLSB(set);
     if (a < 0) return 0;
     floor = 0;
   }

@@ -10,10 +10,10 @@
 #include <cstdio>
 
 // ---------------------------------------------------------------- time
-double MonotonicSeconds();        // monotonic clock, nanosecond resolution where offered
-int64_t WallClockMillis();        // time of day in milliseconds
-void SleepMs(int milliseconds);   // plain sleep of the calling thread
-void YieldThread();               // lets another thread that is ready run first
+double MonotonicSeconds();       // monotonic clock, nanosecond resolution where offered
+int64_t WallClockMillis();       // time of day in milliseconds
+void SleepMs(int milliseconds);  // plain sleep of the calling thread
+void YieldThread();              // lets another thread that is ready run first
 
 // ---------------------------------------------------------------- memory
 // Memory for a large table read at random places (the hash table, the
@@ -54,7 +54,7 @@ void FreeLarge(void *memory);
 struct SPINLOCK {
   std::atomic<int> locked;
 };
-int SpinInit(SPINLOCK *lock);     // 1 on success
+int SpinInit(SPINLOCK *lock);  // 1 on success
 void SpinLock(SPINLOCK *lock);
 void SpinUnlock(SPINLOCK *lock);
 void SpinDestroy(SPINLOCK *lock);
@@ -70,8 +70,8 @@ int ProcessorCount();
 // The multimedia timer's smallest and largest period in milliseconds;
 // 0 when the query fails.
 int TimerCaps(int *smallest, int *largest);
-int TimerBegin(int milliseconds); // request a resolution; 1 on success
-void TimerEnd(int milliseconds);  // release it
+int TimerBegin(int milliseconds);  // request a resolution; 1 on success
+void TimerEnd(int milliseconds);   // release it
 
 // ---------------------------------------------------------------- files
 // 1 when both names reach one existing file (however the names are

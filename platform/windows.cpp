@@ -128,8 +128,8 @@ int StartDetachedThread(void (*body)(void *), void *argument) {
   // 8 MB of reserved stack for the search recursion and its per-node
   // records; the default 1 MB (or whatever the executable header says) is
   // too small on some builds.
-  HANDLE thread = CreateThread(nullptr, 8 * 1024 * 1024, ThreadTrampoline, start,
-                               STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+  HANDLE thread =
+      CreateThread(nullptr, 8 * 1024 * 1024, ThreadTrampoline, start, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
   if (!thread) {
     delete start;
     return 0;
@@ -276,9 +276,8 @@ static int PeekPipe() {
   if (PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr))
     return available > 0x7fffffff ? 0x7fffffff : (int)available;
   DWORD error = GetLastError();
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
-      error == ERROR_INVALID_HANDLE || input_handle == nullptr ||
-      input_handle == INVALID_HANDLE_VALUE)
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_INVALID_HANDLE ||
+      input_handle == nullptr || input_handle == INVALID_HANDLE_VALUE)
     return INPUT_END;  // closed, or no standard input at all
   return PEEK_UNSUPPORTED;
 }

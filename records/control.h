@@ -31,7 +31,7 @@ struct PROGRAM_BLOCK {
   uint8_t quit;
   int8_t best_depth;
   int16_t best_score;
-  uint8_t stop_search;     // STOP_NONE while it runs, else why it ends
+  uint8_t stop_search;  // STOP_NONE while it runs, else why it ends
   int8_t max_depth;
   int64_t node_limit;
   uint8_t level_moves;
@@ -44,13 +44,13 @@ struct PROGRAM_BLOCK {
   uint8_t search_mode;
   uint8_t search_request;
   uint8_t own_book;
-  uint8_t chess960;        // UCI_Chess960: castling sent and read as the king taking its rook
+  uint8_t chess960;  // UCI_Chess960: castling sent and read as the king taking its rook
   int16_t book_random;
   uint8_t hash_use;
   int16_t ponder;
   int16_t hash_mb;
   double hash_fill;
-  double noise;            // seconds before search lines show; NOISE_SILENT never
+  double noise;  // seconds before search lines show; NOISE_SILENT never
   int16_t logging;
   int16_t trace;
   int16_t debug;
@@ -66,10 +66,10 @@ struct PROGRAM_BLOCK {
   MOVE depth_move[MAX_PLY];
   int8_t change_depth;
   int8_t easy_move;
-  int16_t draw_score[2];       // score of a draw for each colour
-  double target_time;          // seconds the current search aims to use
-  uint16_t hash_age;           // game ply of the current search, stamped into slots
-  EVAL_BREAKDOWN breakdown;    // written by root evaluations, shown by "ev"
+  int16_t draw_score[2];     // score of a draw for each colour
+  double target_time;        // seconds the current search aims to use
+  uint16_t hash_age;         // game ply of the current search, stamped into slots
+  EVAL_BREAKDOWN breakdown;  // written by root evaluations, shown by "ev"
   // A UCI "go infinite" is answered only after "stop": the request flag
   // comes with the go line, the hold with the search it started.
   uint8_t infinite_request;

@@ -19,15 +19,15 @@ struct EVAL_CACHE_ENTRY {
 };
 struct PAWN_CACHE_ENTRY {
   BITBOARD key;
-  int16_t score[4];        // White opening, Black opening, White ending, Black ending
-  uint8_t files[2];        // files holding a pawn of each side
-  BITBOARD attack_span[2]; // squares each side's pawns can ever attack
-  BITBOARD passed[2];      // passed pawns of each side
+  int16_t score[4];         // White opening, Black opening, White ending, Black ending
+  uint8_t files[2];         // files holding a pawn of each side
+  BITBOARD attack_span[2];  // squares each side's pawns can ever attack
+  BITBOARD passed[2];       // passed pawns of each side
 };
 enum { EVAL_CACHE_SIZE = 16384, PAWN_CACHE_SIZE = 8192 };
 
 enum {
-  MAX_LIST = 420,        // longest pseudo-legal list: 15 queens x 27 + king 8 + 2 castlings, with room
+  MAX_LIST = 420,  // longest pseudo-legal list: 15 queens x 27 + king 8 + 2 castlings, with room
   MOVES_SIZE = MAX_PLY * MAX_LIST,
   MAX_THREADS = 64
 };
@@ -46,12 +46,12 @@ struct NNUE_STACK {
 };
 
 struct PLY_RECORD {
-  int16_t depth;           // remaining depth at node entry
-  int16_t eval;            // static evaluation of the node
-  int16_t alpha, beta;     // window at entry after mate-distance clamping
-  uint8_t ext;             // extension for every move of the node
-  int8_t reduction;        // reduction of the move being searched
-  uint8_t node_type;       // NODE_NONE, NODE_PV, NODE_CUT, NODE_ALL
+  int16_t depth;        // remaining depth at node entry
+  int16_t eval;         // static evaluation of the node
+  int16_t alpha, beta;  // window at entry after mate-distance clamping
+  uint8_t ext;          // extension for every move of the node
+  int8_t reduction;     // reduction of the move being searched
+  uint8_t node_type;    // NODE_NONE, NODE_PV, NODE_CUT, NODE_ALL
   uint8_t in_iid;
   int16_t iid_score;
   uint8_t draw_flag;
@@ -62,10 +62,10 @@ struct PLY_RECORD {
   MOVE null_killer;
   MOVE killer[2];
   MOVE check_killer;
-  uint16_t stage;          // move-generation stage of the picker
-  MOVE_ENTRY *list;        // first entry of the node's list in moves
-  MOVE_ENTRY *cursor;      // entry being searched; the child reads its move here
-  MOVE_ENTRY *list_end;    // terminator (END_OF_LIST entry) of the picker's list
+  uint16_t stage;        // move-generation stage of the picker
+  MOVE_ENTRY *list;      // first entry of the node's list in moves
+  MOVE_ENTRY *cursor;    // entry being searched; the child reads its move here
+  MOVE_ENTRY *list_end;  // terminator (END_OF_LIST entry) of the picker's list
 };
 
 struct THREAD_BLOCK {
@@ -83,13 +83,13 @@ struct THREAD_BLOCK {
   EVAL_CACHE_ENTRY eval_cache[EVAL_CACHE_SIZE];
   PAWN_CACHE_ENTRY pawn_cache[PAWN_CACHE_SIZE];
   uint8_t index;
-  uint8_t busy;            // THREAD_IDLE, THREAD_SEARCH, THREAD_END; crosses threads atomically
-  uint8_t root_state;      // ROOT_SEARCHING or ROOT_SKIPPED
+  uint8_t busy;        // THREAD_IDLE, THREAD_SEARCH, THREAD_END; crosses threads atomically
+  uint8_t root_state;  // ROOT_SEARCHING or ROOT_SKIPPED
   int8_t iter_depth;
   int16_t best_depth;
   int16_t best_score;
   int16_t root_eval;
-  int16_t root_legal;      // legal moves of the root position, whatever the search may play
+  int16_t root_legal;  // legal moves of the root position, whatever the search may play
   // The score of a draw for each colour in this thread's search, from the
   // side to move at its root: searches of other roots may run beside it.
   int16_t draw_score[2];

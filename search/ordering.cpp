@@ -42,8 +42,7 @@ void PickNextMove(MOVE_ENTRY *entry) { SelectBest(entry); }
 size_t FirstBestKey(const uint8_t *keys, size_t count) {
   // Bytes past count may hold anything (the lists of deeper plies): the
   // last block is masked by a window into sixteen ones and sixteen zeros.
-  static const uint8_t window[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                     255, 255, 255, 255, 255};
+  static const uint8_t window[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
   size_t whole = count & ~(size_t)15, rest = count & 15;
   __m128i top = _mm_setzero_si128();
   for (size_t i = 0; i < whole; i += 16) top = _mm_max_epu8(top, _mm_loadu_si128((const __m128i *)(keys + i)));
@@ -86,8 +85,8 @@ static inline MOVE CounterMove(const THREAD_BLOCK *block, const POSITION *p) {
 // Index of the follow-up table: the squares of the last two moves, hashed.
 static inline int FollowupIndex(const POSITION *p) {
   const MOVE_ENTRY *m1 = p->ply_stack[p->ply - 1].cursor, *m2 = p->ply_stack[p->ply - 2].cursor;
-  uint64_t k = rtable[MoveTo(m1->move)] ^ rtable[MoveFrom(m1->move)] ^ rtable[MoveTo(m2->move)] ^
-               rtable[MoveFrom(m2->move)];
+  uint64_t k =
+      rtable[MoveTo(m1->move)] ^ rtable[MoveFrom(m1->move)] ^ rtable[MoveTo(m2->move)] ^ rtable[MoveFrom(m2->move)];
   return (int)((uint32_t)k & 2047) + (p->stm == BLACK ? 2048 : 0);
 }
 
@@ -172,8 +171,7 @@ MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check) {
         if (e->score < 180) break;
         int from = MoveFrom(e->move), to = MoveTo(e->move);
         int mover = PieceType(p->board[from]), victim = PieceType(p->board[to]);
-        if (exchange_value[mover] <= exchange_value[victim] || swapoff1(p, p->stm, from, to, occupied) > -90)
-          return e;
+        if (exchange_value[mover] <= exchange_value[victim] || swapoff1(p, p->stm, from, to, occupied) > -90) return e;
         e->score = (uint8_t)(victim + 8);
       }
       // The quiet moves join behind the captures not yet handed out.
@@ -208,8 +206,7 @@ MOVE_ENTRY *GetNextMoveFW(POSITION *p, int in_check) {
       if (e->score <= 3) rec->stage = STAGE_REST;
       return e;
     }
-    default:
-      return rec->cursor->move == END_OF_LIST ? nullptr : rec->cursor;
+    default: return rec->cursor->move == END_OF_LIST ? nullptr : rec->cursor;
   }
 }
 

@@ -43,14 +43,14 @@ void PrintSearchLine(int thread, int pv_index, int depth, int score, const MOVE 
       moves += MoveToStr(pv[i], text);
     }
     if (uci_extra)
-      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", thread,
-               mark, depth, elapsed * 1000, field, nodes, nps, tbhits);
+      snprintf(head, sizeof head, "info [%02d%c] depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", thread, mark,
+               depth, elapsed * 1000, field, nodes, nps, tbhits);
     else if (PBlock.multipv > 1)
-      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ",
-               pv_index + 1, depth, elapsed * 1000, field, nodes, nps, tbhits);
+      snprintf(head, sizeof head, "info multipv %d depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", pv_index + 1,
+               depth, elapsed * 1000, field, nodes, nps, tbhits);
     else
-      snprintf(head, sizeof head, "info depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", depth,
-               elapsed * 1000, field, nodes, nps, tbhits);
+      snprintf(head, sizeof head, "info depth %d time %.0f score %s nodes %.0f nps %.0f%s pv ", depth, elapsed * 1000,
+               field, nodes, nps, tbhits);
     line = head + moves;
   } else {
     // Continuation lines start under the first move.

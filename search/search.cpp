@@ -289,7 +289,7 @@ static int FW_Search(POSITION *p, int side, int ply, int depth, int alpha, int b
       if (score > alpha) {
         if (!e->victim && !in_check) HistoryGood(block, e);
         score = -Search(p, opp, ply + 1, new_depth - 1, -beta, -alpha, node_type == NODE_PV ? NODE_PV : NODE_NONE,
-                    child_pv);
+                        child_pv);
       }
     }
     UnmakeMove(p);

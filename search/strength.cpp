@@ -17,7 +17,7 @@ struct STRENGTH_POINT {
   int margin;
 };
 static const STRENGTH_POINT StrengthPoints[] = {
-    {ELO_LOWEST, 1700, 110}, {1500, 4750, 86},   {1750, 11000, 58},
+    {ELO_LOWEST, 1700, 110}, {1500, 4750, 86},  {1750, 11000, 58},
     {2000, 160000, 15},      {2200, 500000, 8}, {ELO_HIGHEST, 4000000, 0},
 };
 

@@ -34,9 +34,7 @@ struct TABLE_FILES {
   const char *dtz = "no DTZ file";
 };
 
-static void CollectName(const char *name, void *context) {
-  ((std::vector<std::string> *)context)->push_back(name);
-}
+static void CollectName(const char *name, void *context) { ((std::vector<std::string> *)context)->push_back(name); }
 
 // The first bytes of a table file: a WDL or a DTZ table, little-endian.
 static const uint8_t WDL_MAGIC[4] = {0x71, 0xe8, 0x23, 0x5d}, DTZ_MAGIC[4] = {0xd7, 0x66, 0x0c, 0xa5};
@@ -203,10 +201,22 @@ int ProbeWDL(THREAD_BLOCK *block, const POSITION *p, int ply, int *score, int *b
   int draw = block->draw_score[p->stm];
   if (!tb_settings.rule50) wdl = wdl == TB_CURSED_WIN ? TB_WIN : wdl == TB_BLESSED_LOSS ? TB_LOSS : wdl;
   switch (wdl) {
-    case TB_WIN: *score = TbWinIn(ply); *bound = BOUND_LOWER; break;
-    case TB_LOSS: *score = TbLossIn(ply); *bound = BOUND_UPPER; break;
-    case TB_CURSED_WIN: *score = draw + 1; *bound = BOUND_EXACT; break;
-    case TB_BLESSED_LOSS: *score = draw - 1; *bound = BOUND_EXACT; break;
+    case TB_WIN:
+      *score = TbWinIn(ply);
+      *bound = BOUND_LOWER;
+      break;
+    case TB_LOSS:
+      *score = TbLossIn(ply);
+      *bound = BOUND_UPPER;
+      break;
+    case TB_CURSED_WIN:
+      *score = draw + 1;
+      *bound = BOUND_EXACT;
+      break;
+    case TB_BLESSED_LOSS:
+      *score = draw - 1;
+      *bound = BOUND_EXACT;
+      break;
     default: *score = draw; *bound = BOUND_EXACT;
   }
   return 1;

@@ -33,9 +33,7 @@ void SetTablebaseLimit(int pieces);
 
 // Whether a position is one the tables answer: few enough pieces and no
 // castling right (the tables know of none).
-inline bool TablebasePosition(const POSITION *p) {
-  return !p->castle && CountBits(Occupied(p)) <= tb_cardinality;
-}
+inline bool TablebasePosition(const POSITION *p) { return !p->castle && CountBits(Occupied(p)) <= tb_cardinality; }
 
 // The interior search's probe of a position just after a capture or a
 // pawn move (the win/draw/loss tables know nothing of the fifty-move

@@ -35,14 +35,14 @@ typedef struct {
   int block_size, idx_bits, min_len, max_len;
   uint32_t real_blocks;
   uint64_t blocks;
-  uint64_t offsets;       // the first-symbol table, one 16-bit entry per code length
-  uint64_t sym_pat;       // the symbol pairs, 3 bytes each
+  uint64_t offsets;  // the first-symbol table, one 16-bit entry per code length
+  uint64_t sym_pat;  // the symbol pairs, 3 bytes each
   unsigned syms;
-  uint64_t table_size;    // positions
+  uint64_t table_size;          // positions
   uint64_t index, sizes, data;  // the index table, the block sizes, the blocks
   uint64_t index_bytes, size_bytes, data_bytes;
   uint64_t base[32];
-  unsigned max_value;     // the largest value a symbol stands for
+  unsigned max_value;  // the largest value a symbol stands for
   uint8_t sym_len[TB_MAX_SYMS];
 } TB_PAIRS;
 
@@ -156,7 +156,8 @@ static const char *CheckPairs(const TB_FILE *f, uint64_t *at, uint64_t table_siz
   // symbols its codes can reach.
   p->base[h - 1] = 0;
   for (int i = h - 2; i >= 0; i--)
-    p->base[i] = (p->base[i + 1] + Le16(f, p->offsets + 2 * (uint64_t)i) - Le16(f, p->offsets + 2 * (uint64_t)i + 2)) / 2;
+    p->base[i] =
+        (p->base[i + 1] + Le16(f, p->offsets + 2 * (uint64_t)i) - Le16(f, p->offsets + 2 * (uint64_t)i + 2)) / 2;
   for (int i = 0; i < h; i++) p->base[i] <<= 64 - (p->min_len + i);
   uint64_t below = UINT64_MAX;  // every code that reaches length l is below the bases of the shorter lengths
   int top = 1;
@@ -164,7 +165,8 @@ static const char *CheckPairs(const TB_FILE *f, uint64_t *at, uint64_t table_siz
     int l = p->min_len + i;
     if (top || below > p->base[i]) {
       uint64_t highest = top ? UINT64_MAX : below - 1;
-      if (highest >= p->base[i] && Le16(f, p->offsets + 2 * (uint64_t)i) + ((highest - p->base[i]) >> (64 - l)) >= p->syms)
+      if (highest >= p->base[i] &&
+          Le16(f, p->offsets + 2 * (uint64_t)i) + ((highest - p->base[i]) >> (64 - l)) >= p->syms)
         return "codes";
     }
     if (top || p->base[i] < below) below = p->base[i];

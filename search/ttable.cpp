@@ -154,9 +154,7 @@ void ClearTTable() {
   PBlock.hash_age = 0;
 }
 
-void CheckTTable() {
-  PBlock.hash_fill = entries ? (double)AtomicLoad(ttcnt) / (double)entries : 0.0;
-}
+void CheckTTable() { PBlock.hash_fill = entries ? (double)AtomicLoad(ttcnt) / (double)entries : 0.0; }
 
 static inline HASH_ENTRY *Bucket(const POSITION *p, uint64_t key) {
   return htable[p->stm] + (half_mask ? key & half_mask : key % half_entries);
@@ -191,8 +189,7 @@ void ProbeTTable(const POSITION *p, HASH_ENTRY *result) {
     // A move must start on a piece of the side to move and not end on
     // one, but for Chess960 castling (the king onto its own rook).
     BITBOARD own = p->bb[p->stm][0];
-    if (!(own & Bit(MoveFrom(m))) ||
-        ((own & Bit(MoveTo(m))) && !(p->chess960 && MoveFrom(m) == KingSq(p, p->stm))))
+    if (!(own & Bit(MoveFrom(m))) || ((own & Bit(MoveTo(m))) && !(p->chess960 && MoveFrom(m) == KingSq(p, p->stm))))
       SetHashDepth(result, -97);
     return;
   }

@@ -281,11 +281,11 @@ double Analyze_EPD_File() {
 enum { TUNE_BLOCK = 512 };
 
 struct TUNE_SET {
-  char *text;          // the kept lines, each ended by a zero
-  const char **line;   // where each line starts, in file order
-  double *result;      // the result stored with each
-  double *error;       // each one's error in the pass measured last
-  int *score;          // each one's quiescence score, for the side to move
+  char *text;         // the kept lines, each ended by a zero
+  const char **line;  // where each line starts, in file order
+  double *result;     // the result stored with each
+  double *error;      // each one's error in the pass measured last
+  int *score;         // each one's quiescence score, for the side to move
   int count;
 };
 static TUNE_SET tune_set;
@@ -331,7 +331,10 @@ int LoadTuneSet() {
       size_t bigger = room;
       while (used + length > bigger) bigger *= 2;
       char *more = (char *)realloc(tune_set.text, bigger);
-      if (!more) { failed = true; break; }
+      if (!more) {
+        failed = true;
+        break;
+      }
       tune_set.text = more;
       room = bigger;
     }
@@ -341,7 +344,10 @@ int LoadTuneSet() {
       if (results) tune_set.result = results;
       size_t *offsets = (size_t *)realloc(offset, sizeof(size_t) * (size_t)lines_room);
       if (offsets) offset = offsets;
-      if (!results || !offsets) { failed = true; break; }
+      if (!results || !offsets) {
+        failed = true;
+        break;
+      }
     }
     memcpy(tune_set.text + used, line, length);
     offset[tune_set.count] = used;

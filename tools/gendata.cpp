@@ -201,7 +201,8 @@ static FILE *OpenAppending(const char *name) {
 
 static void PrintTotals(double seconds) {
   double s = seconds > 0 ? seconds : 1e-9;
-  PrintF("gen_data: %" PRId64 " games (+%" PRId64 " =%" PRId64 " -%" PRId64 "), %" PRId64 " positions, %.1f positions/s, "
+  PrintF("gen_data: %" PRId64 " games (+%" PRId64 " =%" PRId64 " -%" PRId64 "), %" PRId64
+         " positions, %.1f positions/s, "
          "%.1f s, %.0f nodes/move, %" PRId64 " openings dropped\n",
          totals.games, totals.results[RESULT_WHITE_WON], totals.results[RESULT_DRAW], totals.results[RESULT_BLACK_WON],
          totals.positions, (double)totals.positions / s, seconds,
@@ -220,8 +221,12 @@ int GenerateData() {
   FILE *out = OpenAppending(g.file);
   if (!out) return 1;
   PrepareGenSearch();
-  if (g.depth) PrintF("gen_data %s: %" PRId64 " games, depth %d, plies %d, seed %" PRIu64 "\n", g.file, g.games, g.depth, g.plies, g.seed);
-  else PrintF("gen_data %s: %" PRId64 " games, nodes %" PRId64 ", plies %d, seed %" PRIu64 "\n", g.file, g.games, g.nodes, g.plies, g.seed);
+  if (g.depth)
+    PrintF("gen_data %s: %" PRId64 " games, depth %d, plies %d, seed %" PRIu64 "\n", g.file, g.games, g.depth, g.plies,
+           g.seed);
+  else
+    PrintF("gen_data %s: %" PRId64 " games, nodes %" PRId64 ", plies %d, seed %" PRIu64 "\n", g.file, g.games, g.nodes,
+           g.plies, g.seed);
   memset(&totals, 0, sizeof totals);
   double began = MonotonicSeconds();
   while (totals.games < g.games) {

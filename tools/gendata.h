@@ -13,17 +13,17 @@ enum { GEN_MAX_OPTIONS = 32, GEN_FILE_NAME = 1024 };
 // What a run plays. The options are "NAME=VALUE" texts that the front end
 // sets as the UCI "setoption" would before the first game.
 struct GEN_SETTINGS {
-  int mode;                    // 0 no run, GEN_MODE_PLAY or GEN_MODE_DUMP
+  int mode;  // 0 no run, GEN_MODE_PLAY or GEN_MODE_DUMP
   char file[GEN_FILE_NAME];
-  int64_t games;               // games to write; records to print for a dump (0: all)
-  int64_t nodes;               // node limit of a move (when depth is 0)
-  int depth;                   // a fixed depth per move in place of the node limit
-  int plies;                   // random legal plies before the first search
+  int64_t games;  // games to write; records to print for a dump (0: all)
+  int64_t nodes;  // node limit of a move (when depth is 0)
+  int depth;      // a fixed depth per move in place of the node limit
+  int plies;      // random legal plies before the first search
   uint64_t seed;
-  int seed_given;              // 0: the seed is drawn from the clock
+  int seed_given;  // 0: the seed is drawn from the clock
   int option_count;
   const char *options[GEN_MAX_OPTIONS];
-  char error[160];             // the fault of the command line, empty when none
+  char error[160];  // the fault of the command line, empty when none
 };
 enum { GEN_MODE_PLAY = 1, GEN_MODE_DUMP = 2 };
 enum { GEN_DEFAULT_NODES = 5000, GEN_DEFAULT_PLIES = 8, GEN_HASH_MB = 16 };
@@ -42,8 +42,11 @@ void ReadGenSettings(int argc, char **argv, int *i);
 // GEN_DRAW_SCORE for GEN_DRAW_PLIES plies; a draw at GEN_MAX_PLIES.
 enum {
   GEN_OPENING_LIMIT = 500,
-  GEN_WIN_SCORE = 1000, GEN_WIN_PLIES = 8,
-  GEN_DRAW_SCORE = 10, GEN_DRAW_PLIES = 12, GEN_DRAW_FROM_PLY = 80,
+  GEN_WIN_SCORE = 1000,
+  GEN_WIN_PLIES = 8,
+  GEN_DRAW_SCORE = 10,
+  GEN_DRAW_PLIES = 12,
+  GEN_DRAW_FROM_PLY = 80,
   GEN_MAX_PLIES = 400
 };
 enum { RESULT_BLACK_WON = 0, RESULT_DRAW = 1, RESULT_WHITE_WON = 2, RESULT_NONE = -1 };

@@ -34,7 +34,10 @@ struct GEN_SETTING {
   uint64_t low, high;
 };
 static const GEN_SETTING settings[] = {
-    {"nodes", 1, 1000000000}, {"depth", 1, 60}, {"plies", 0, 40}, {"seed", 0, UINT64_MAX / 10 - 1},
+    {"nodes", 1, 1000000000},
+    {"depth", 1, 60},
+    {"plies", 0, 40},
+    {"seed", 0, UINT64_MAX / 10 - 1},
 };
 
 void ReadGenSettings(int argc, char **argv, int *i) {
@@ -60,7 +63,8 @@ void ReadGenSettings(int argc, char **argv, int *i) {
     return;
   }
   const char *games = *i + 1 < argc ? argv[*i + 1] : nullptr;
-  if (!ReadCount(games, INT64_MAX, &n) || n == 0) return Fault("-gen_data: the number of games (%s) is not a whole number above 0", games ? games : "none");
+  if (!ReadCount(games, INT64_MAX, &n) || n == 0)
+    return Fault("-gen_data: the number of games (%s) is not a whole number above 0", games ? games : "none");
   g.games = (int64_t)n;
   *i += 1;
   while (*i + 1 < argc && argv[*i + 1][0] != '-') {

@@ -33,10 +33,10 @@ struct MATCH_RECORD {
 // adjudicated a draw, so this many records always suffice.
 static MATCH_RECORD records[MAX_GAME_MOVES + 1];
 
-static PERSONALITY player[2];             // A and B
-static char player_file[2][140];          // the file of each set, empty for the built-in defaults
+static PERSONALITY player[2];     // A and B
+static char player_file[2][140];  // the file of each set, empty for the built-in defaults
 static bool players_given = false;
-static const PERSONALITY *tables_of;      // the player whose tables are built
+static const PERSONALITY *tables_of;  // the player whose tables are built
 
 void MatchPlayers(const PERSONALITY *a, const char *a_file, const PERSONALITY *b, const char *b_file) {
   player[0] = *a;
@@ -90,7 +90,10 @@ int MatchDecision(const POSITION *p, int score, MOVE move) {
 static char *RecordText(MOVE m, char *text) {
   char *o = text;
   const char *from = tbl[MoveFrom(m)], *to = tbl[MoveTo(m)];
-  *o++ = from[0]; *o++ = from[1]; *o++ = to[0]; *o++ = to[1];
+  *o++ = from[0];
+  *o++ = from[1];
+  *o++ = to[0];
+  *o++ = to[1];
   if (PromoType(m)) *o++ = bchar[PromoType(m)];
   *o = 0;
   return text;

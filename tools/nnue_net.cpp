@@ -134,8 +134,9 @@ int NnueReadNet(NNUE_FLOAT_NET *net, const char *path, char *message, size_t siz
   if (!NnueLoadFile(path, why)) return snprintf(message, size, "%s", why), 0;
   const NNUE_NET *q = NnueNet();
   if (q->qa != NNUE_QA || q->qb != NNUE_QB || q->scale != NNUE_SCALE)
-    return snprintf(message, size, "%s: the trainer reads nets of QA %d, QB %d, SCALE %d alone", path, NNUE_QA,
-                    NNUE_QB, NNUE_SCALE), 0;
+    return snprintf(message, size, "%s: the trainer reads nets of QA %d, QB %d, SCALE %d alone", path, NNUE_QA, NNUE_QB,
+                    NNUE_SCALE),
+           0;
   if (!NnueNetAlloc(net, q->width)) return snprintf(message, size, "out of memory reading %s", path), 0;
   int n = q->width;
   for (size_t i = 0; i < (size_t)NNUE_FEATURES * n; i++) net->w[i] = q->weights[i] / (float)NNUE_QA;

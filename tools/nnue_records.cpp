@@ -101,8 +101,9 @@ static bool IsPackedName(const char *name) {
 
 static int LoadPacked(const char *name, FILE *f, GROWING *g, char *message, size_t size) {
   int64_t bytes = FileBytes(name);
-  if (bytes % 32) NnueSay("%s: %lld bytes, not whole records: the last %d bytes are left out\n", name,
-                         (long long)bytes, (int)(bytes % 32));
+  if (bytes % 32)
+    NnueSay("%s: %lld bytes, not whole records: the last %d bytes are left out\n", name, (long long)bytes,
+            (int)(bytes % 32));
   enum { CHUNK = 1 << 16 };
   PACKED_POSITION *chunk = (PACKED_POSITION *)malloc(CHUNK * sizeof *chunk);
   if (!chunk) return snprintf(message, size, "out of memory reading %s", name), 0;
@@ -221,7 +222,7 @@ static int LoadText(const char *name, FILE *f, GROWING *g, char *message, size_t
 }
 
 PACKED_POSITION *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message,
-                                size_t size) {
+                                   size_t size) {
   GROWING g = {nullptr, 0, 0};
   for (int i = 0; i < file_count; i++) {
     FILE *f = fopen(files[i], "rb");
@@ -231,8 +232,8 @@ PACKED_POSITION *NnueLoadPositions(const char *const *files, int file_count, siz
       return nullptr;
     }
     size_t before = g.count;
-    int ok = IsPackedName(files[i]) ? LoadPacked(files[i], f, &g, message, size)
-                                    : LoadText(files[i], f, &g, message, size);
+    int ok =
+        IsPackedName(files[i]) ? LoadPacked(files[i], f, &g, message, size) : LoadText(files[i], f, &g, message, size);
     fclose(f);
     if (!ok) {
       free(g.records);

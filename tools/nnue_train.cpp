@@ -124,8 +124,8 @@ static void GradientJob(int, int, void *argument) {
     size_t from = Share(t->batch_size, lane, LANES), to = Share(t->batch_size, lane + 1, LANES);
     double loss = 0;
     for (size_t i = from; i < to; i++)
-      loss += Step(&t->net, &t->train[t->order[t->batch_start + i]], t->args->lambda, t->grad[lane],
-                   t->touched[lane], scale);
+      loss += Step(&t->net, &t->train[t->order[t->batch_start + i]], t->args->lambda, t->grad[lane], t->touched[lane],
+                   scale);
     t->loss[lane] = loss;
   }
 }
@@ -325,20 +325,20 @@ static int ReadCheckpoint(TRAINER *t, const char *path, uint64_t data_hash) {
   CheckpointOf(t, data_hash, 0, &want);
   size_t n = t->net.count;
   int ok = fread(&c, sizeof c, 1, f) == 1 && !memcmp(c.magic, want.magic, 8);
-  const char *differs = !ok                               ? "is no checkpoint"
-                        : c.hidden != want.hidden         ? "has another hidden width"
-                        : c.passes != want.passes         ? "has another number of passes"
-                        : c.batch != want.batch           ? "has another batch size"
-                        : c.drop != want.drop             ? "has another rate drop"
-                        : c.seed != want.seed             ? "has another seed"
-                        : c.lambda != want.lambda         ? "has another lambda"
-                        : c.lr != want.lr                 ? "has another learning rate"
-                        : c.holdout != want.holdout       ? "has another held-out fraction"
-                        : c.train_count != want.train_count || c.held_count != want.held_count ||
-                                  c.data_hash != want.data_hash
-                            ? "was made from other positions"
-                        : c.pass_done > c.passes ? "is broken"
-                                                 : nullptr;
+  const char *differs =
+      !ok                         ? "is no checkpoint"
+      : c.hidden != want.hidden   ? "has another hidden width"
+      : c.passes != want.passes   ? "has another number of passes"
+      : c.batch != want.batch     ? "has another batch size"
+      : c.drop != want.drop       ? "has another rate drop"
+      : c.seed != want.seed       ? "has another seed"
+      : c.lambda != want.lambda   ? "has another lambda"
+      : c.lr != want.lr           ? "has another learning rate"
+      : c.holdout != want.holdout ? "has another held-out fraction"
+      : c.train_count != want.train_count || c.held_count != want.held_count || c.data_hash != want.data_hash
+          ? "was made from other positions"
+      : c.pass_done > c.passes ? "is broken"
+                               : nullptr;
   if (!differs && !(fread(t->net.params, sizeof(float), n, f) == n && fread(t->m, sizeof(float), n, f) == n &&
                     fread(t->v, sizeof(float), n, f) == n && fgetc(f) == EOF))
     differs = "is broken";
@@ -375,8 +375,7 @@ static void FreeTrainer(TRAINER *t) {
   for (int lane = 0; lane < LANES; lane++) free(t->grad[lane]);
 }
 
-static int RunPasses(TRAINER *t, int first, uint64_t data_hash, const char *checkpoint,
-                     NNUE_TRAIN_REPORT *report) {
+static int RunPasses(TRAINER *t, int first, uint64_t data_hash, const char *checkpoint, NNUE_TRAIN_REPORT *report) {
   const NNUE_TRAIN_ARGS *a = t->args;
   for (int pass = first; pass <= a->passes; pass++) {
     t->lr = (float)(a->lr * (a->drop && pass > a->drop ? 0.1 : 1.0));
@@ -384,8 +383,8 @@ static int RunPasses(TRAINER *t, int first, uint64_t data_hash, const char *chec
     PassOrder(t->order, t->train_count, a->seed, pass);
     double loss = 0;
     for (t->batch_start = 0; t->batch_start < t->train_count; t->batch_start += t->batch_size) {
-      t->batch_size = t->train_count - t->batch_start < (size_t)a->batch ? t->train_count - t->batch_start
-                                                                         : (size_t)a->batch;
+      t->batch_size =
+          t->train_count - t->batch_start < (size_t)a->batch ? t->train_count - t->batch_start : (size_t)a->batch;
       t->step++;
       t->bias1 = (float)(1 - std::pow(ADAM_B1, (double)t->step));
       t->bias2 = (float)(1 - std::pow(ADAM_B2, (double)t->step));
@@ -457,9 +456,8 @@ int NnueTrain(const NNUE_TRAIN_ARGS *a, NNUE_TRAIN_REPORT *report) {
         if (done > 0) NnueSay("resuming after pass %d from %s\n", done, checkpoint);
         report->first_pass = done + 1;
         report->held_loss_start = HeldOutLoss(&t);
-        NnueSay("hidden %d, lambda %.3f, lr %.2e (x0.1 after pass %d), batch %d, %d threads, seed %llu\n",
-                a->hidden, a->lambda, a->lr, a->drop, a->batch, NnueWorkersCount(),
-                (unsigned long long)a->seed);
+        NnueSay("hidden %d, lambda %.3f, lr %.2e (x0.1 after pass %d), batch %d, %d threads, seed %llu\n", a->hidden,
+                a->lambda, a->lr, a->drop, a->batch, NnueWorkersCount(), (unsigned long long)a->seed);
         NnueSay("pass %d: held-out %.6f\n", done, report->held_loss_start);
         ok = RunPasses(&t, done + 1, data_hash, checkpoint, report);
         if (done == a->passes) report->passes_done = done;

@@ -68,17 +68,17 @@ enum { NNUE_MAX_THREADS = 256 };
 
 // ---------------------------------------------------------------- training
 struct NNUE_TRAIN_ARGS {
-  const char *out;              // the final net file
-  const char *const *data;      // text or *.vpk files
+  const char *out;          // the final net file
+  const char *const *data;  // text or *.vpk files
   int data_count;
   int hidden, passes, batch, threads, drop;  // drop: lr x0.1 after this pass
   double lambda, lr, holdout;
   uint64_t seed;
-  const char *checkpoint;       // empty: OUT.ckpt
-  const char *init;             // a net file to start from, or empty
-  int stop_after;               // 0, or the pass after which the run stops (resumable)
-  int pass_nets;                // write OUT.passK.nnue after every pass
-  int quiet;                    // no lines printed
+  const char *checkpoint;  // empty: OUT.ckpt
+  const char *init;        // a net file to start from, or empty
+  int stop_after;          // 0, or the pass after which the run stops (resumable)
+  int pass_nets;           // write OUT.passK.nnue after every pass
+  int quiet;               // no lines printed
 };
 // Per-pass figures of a run.
 enum { NNUE_MAX_PASSES = 1000 };
@@ -103,5 +103,4 @@ void NnueSay(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Positions read from the files into one array (malloc'ed, *count set);
 // null after a one-line report in message. Text is parsed on the workers.
-PACKED_POSITION *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message,
-                                size_t size);
+PACKED_POSITION *NnueLoadPositions(const char *const *files, int file_count, size_t *count, char *message, size_t size);

@@ -69,7 +69,10 @@ void UnpackedFen(const UNPACKED_POSITION *u, char *out) {
     int empty = 0;
     for (int f = 0; f < 8; f++) {
       char c = board[r * 8 + f];
-      if (!c) { empty++; continue; }
+      if (!c) {
+        empty++;
+        continue;
+      }
       if (empty) *o++ = (char)('0' + empty);
       empty = 0;
       *o++ = c;

@@ -25,7 +25,7 @@ void PackPosition(const POSITION *p, int score_white, int result_white, int ply,
 inline void SetPackedResult(PACKED_POSITION *r, int result_white) { r->bytes[26] = (uint8_t)result_white; }
 
 struct UNPACKED_POSITION {
-  int count;                  // pieces on the board
+  int count;                          // pieces on the board
   uint8_t square[PACKED_MAX_PIECES];  // ascending
   uint8_t code[PACKED_MAX_PIECES];    // colour * 8 + type
   int stm;

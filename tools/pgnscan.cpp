@@ -36,12 +36,12 @@ struct GAME_MOVE {
 // One game as read: its moves with their scores, and what the tags say.
 struct GAME_RECORD {
   GAME_MOVE moves[GAME_PLIES];
-  int count;           // moves kept
-  int dropped;         // moves past GAME_PLIES
-  int winner;          // 0 White, 1 Black, 2 draw or anything else
-  char result[16];     // the Result tag's text, "*" without one
-  char fen[128];       // the FEN tag, empty for the initial position
-  int number;          // the game's number in the file
+  int count;        // moves kept
+  int dropped;      // moves past GAME_PLIES
+  int winner;       // 0 White, 1 Black, 2 draw or anything else
+  char result[16];  // the Result tag's text, "*" without one
+  char fen[128];    // the FEN tag, empty for the initial position
+  int number;       // the game's number in the file
 };
 
 // The scanner's state across the pieces of the text.
@@ -51,8 +51,8 @@ struct PGN_SCANNER {
   char comment[COMMENT_CHARS + 1];
   int comment_length;
   char word[WORD_CHARS + 1];
-  int word_length;     // length of the whole word, also past WORD_CHARS
-  int tags;            // tag lines of the game being read
+  int word_length;  // length of the whole word, also past WORD_CHARS
+  int tags;         // tag lines of the game being read
   int games;
   int positions;
   int mode;

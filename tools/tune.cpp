@@ -15,7 +15,6 @@
 #include "records/control.h"
 #include "tools/tools.h"
 
-
 enum { TUNE_PASSES = 30 };
 static const double LEARNING_RATE = 4000;  // k0
 static const double STEP_FRACTION = 0.02;
@@ -27,7 +26,6 @@ static int16_t *TunableWeight(const char *name) {
     if (Params[i].named && !strcmp(name, Params[i].name)) return Weight(&Personality, i);
   return nullptr;
 }
-
 
 int TuneStep(int p, double *s) {
   *s = STEP_FRACTION * std::abs(p) + STEP_FLOOR;
@@ -71,8 +69,8 @@ int WriteTunedFile(const PERSONALITY *set, const char *header) {
 // The weights in force after a pass.
 static int WriteTunedParams(int pass, double error) {
   char header[256];
-  snprintf(header, sizeof header, "# The weights of \"-tune %s\" after pass %d, error %0.5f.\n", PBlock.epd_file,
-           pass, error);
+  snprintf(header, sizeof header, "# The weights of \"-tune %s\" after pass %d, error %0.5f.\n", PBlock.epd_file, pass,
+           error);
   return WriteTunedFile(&Personality, header);
 }
 
@@ -159,8 +157,7 @@ int GradientTune(int passes, double (*error)()) {
     // The pass is logged whole once its error is known.
     fprintf(log, "*********************************\n");
     fprintf(log, "pass= %d, k0= %0.3e\n", pass, LEARNING_RATE);
-    for (int i = 0; i < TUNE_WEIGHTS; i++)
-      fprintf(log, "** param_%d, value= %d\n", i, *Weight(&Personality, i));
+    for (int i = 0; i < TUNE_WEIGHTS; i++) fprintf(log, "** param_%d, value= %d\n", i, *Weight(&Personality, i));
     e0 = e;
     if (!ShowError(log, e0)) {
       fclose(log);

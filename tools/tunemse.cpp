@@ -23,7 +23,6 @@
 #include "records/control.h"
 #include "tools/tools.h"
 
-
 // The run stops after this many passes without a better held-out error.
 enum { MSE_MAX_PASSES = 200, MSE_PATIENCE = 4 };
 static const double ADAM_BETA1 = 0.9, ADAM_BETA2 = 0.999, ADAM_EPSILON = 1e-12;
@@ -33,9 +32,7 @@ int MseHeldOutRun(int n) {
   return run < 1 ? 1 : run > MSE_HELD_OUT_RUN ? MSE_HELD_OUT_RUN : run;
 }
 
-bool MseHeldOut(int i, int n) {
-  return (i / MseHeldOutRun(n)) % MSE_HELD_OUT_EVERY == MSE_HELD_OUT_EVERY - 1;
-}
+bool MseHeldOut(int i, int n) { return (i / MseHeldOutRun(n)) % MSE_HELD_OUT_EVERY == MSE_HELD_OUT_EVERY - 1; }
 
 double MsePrior(int value, int start) {
   double scale = std::abs(start) + MSE_PRIOR_FLOOR;
@@ -89,7 +86,6 @@ double AdamStep(ADAM_STATE *a, double gradient, int pass) {
   double m = a->m / (1 - std::pow(ADAM_BETA1, pass)), v = a->v / (1 - std::pow(ADAM_BETA2, pass));
   return -m / (std::sqrt(v) + ADAM_EPSILON);
 }
-
 
 static bool QuitAsked() { return AtomicLoad(PBlock.quit) != 0; }
 
@@ -201,8 +197,7 @@ int Tune_MSE() {
     return 0;
   }
   if (positions < MSE_HELD_OUT_EVERY) {
-    PrintF("%s: %d positions, too few to hold every %dth out\n", PBlock.epd_file, positions,
-           MSE_HELD_OUT_EVERY);
+    PrintF("%s: %d positions, too few to hold every %dth out\n", PBlock.epd_file, positions, MSE_HELD_OUT_EVERY);
     FreeTuneSet();
     return 0;
   }

@@ -167,7 +167,8 @@ void TameLine(std::string &line) {
     CapNumberAt(line, after, 3);
   } else if (first == "tune") {
     size_t name_at = line.find_first_not_of(' ', after);
-    if (name_at != std::string::npos) CapNumberAt(line, line.find(' ', name_at) == std::string::npos ? line.size() : line.find(' ', name_at), 50);
+    if (name_at != std::string::npos)
+      CapNumberAt(line, line.find(' ', name_at) == std::string::npos ? line.size() : line.find(' ', name_at), 50);
   }
 }
 

@@ -9,9 +9,27 @@ static BITBOARD Squares(std::initializer_list<const char *> names) {
 }
 
 // Straightforward loops, the reference for both fast forms.
-static int SlowLSB(BITBOARD b) { int n = 0; while (!(b & 1)) { b >>= 1; n++; } return n; }
-static int SlowMSB(BITBOARD b) { int n = 63; while (!(b >> 63)) { b <<= 1; n--; } return n; }
-static int SlowCount(BITBOARD b) { int n = 0; for (; b; b >>= 1) n += (int)(b & 1); return n; }
+static int SlowLSB(BITBOARD b) {
+  int n = 0;
+  while (!(b & 1)) {
+    b >>= 1;
+    n++;
+  }
+  return n;
+}
+static int SlowMSB(BITBOARD b) {
+  int n = 63;
+  while (!(b >> 63)) {
+    b <<= 1;
+    n--;
+  }
+  return n;
+}
+static int SlowCount(BITBOARD b) {
+  int n = 0;
+  for (; b; b >>= 1) n += (int)(b & 1);
+  return n;
+}
 
 TEST(BitOperations, BothFormsAgreeWithReferenceOnRandomWords) {
   std::mt19937_64 rng(2026);
@@ -63,8 +81,8 @@ TEST(Geometry, TableEdgeCases) {
   EXPECT_EQ(BB_AdjacentSquares[0], Squares({"b1"}));
   EXPECT_EQ(BB_AdjacentSquares[15], Squares({"g2"}));
   EXPECT_EQ(BB_Between[0][63], Squares({"b2", "c3", "d4", "e5", "f6", "g7"}));
-  EXPECT_EQ(BB_Between[0][17], 0u);   // a1-b3: not on a line
-  EXPECT_EQ(BB_Between[4][12], 0u);   // e1-e2: neighbours
+  EXPECT_EQ(BB_Between[0][17], 0u);  // a1-b3: not on a line
+  EXPECT_EQ(BB_Between[4][12], 0u);  // e1-e2: neighbours
   EXPECT_EQ(BB_Between[4][4], 0u);
   EXPECT_EQ(BB_Between[7][0], Squares({"b1", "c1", "d1", "e1", "f1", "g1"}));
   EXPECT_EQ(BB_PawnRays[WHITE][8], Squares({"b3"}));
@@ -86,9 +104,7 @@ TEST(Geometry, BetweenIsSymmetricAndMatchesRays) {
     for (int b = 0; b < 64; b++) {
       ASSERT_EQ(BB_Between[a][b], BB_Between[b][a]);
       // Strictly between squares lie on the ray from a towards b.
-      if (BB_Between[a][b]) {
-        ASSERT_EQ(BB_Between[a][b] & ~(BB_RookRays[a] | BB_BishopRays[a]), 0u);
-      }
+      if (BB_Between[a][b]) { ASSERT_EQ(BB_Between[a][b] & ~(BB_RookRays[a] | BB_BishopRays[a]), 0u); }
     }
 }
 

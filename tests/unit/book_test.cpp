@@ -137,7 +137,8 @@ TEST_F(Book, NeighbouringBucketIsNotTakenForCached) {
 // ones: every record is found in any order, and keys between them are not.
 TEST_F(Book, BucketLargerThanTheCache) {
   std::vector<BOOK_RECORD> records;
-  for (int i = 0; i < 2100; i++) records.push_back(Rec((uint16_t)(700 * 64 + i % 64), (uint32_t)(i * 2 + 2), (uint16_t)(i % 500)));
+  for (int i = 0; i < 2100; i++)
+    records.push_back(Rec((uint16_t)(700 * 64 + i % 64), (uint32_t)(i * 2 + 2), (uint16_t)(i % 500)));
   for (int i = 0; i < 5; i++) {
     records.push_back(Rec((uint16_t)(701 * 64 + i), (uint32_t)i, 1));
     records.push_back(Rec((uint16_t)(699 * 64 + i), (uint32_t)i, 2));
@@ -219,7 +220,11 @@ TEST_F(Book, DamagedFilesMissAtWorst) {
       EXPECT_EQ(got->key2, key2);
     }
   }
-  EXPECT_TRUE(Finds([&] { BOOK_RECORD r; UnpackRecord(noise.data(), &r); return r; }()));
+  EXPECT_TRUE(Finds([&] {
+    BOOK_RECORD r;
+    UnpackRecord(noise.data(), &r);
+    return r;
+  }()));
 
   // Empty and missing files: no book, no book move, nothing printed.
   for (const char *name : {"empty.opn", "missing.opn"}) {
@@ -240,10 +245,14 @@ TEST_F(Book, DamagedFilesMissAtWorst) {
 // is taken only with w > 1 and w >= l / 2 (halved in whole numbers) and a
 // weight above 0.
 TEST_F(Book, WeightRule) {
-  struct { int black, w, l, d; const char *line; bool chosen; } cases[] = {
+  struct {
+    int black, w, l, d;
+    const char *line;
+    bool chosen;
+  } cases[] = {
       {0, 10, 20, 0, "e2e4      10 -    20 -     0   0.323  0.266", true},
       {0, 2, 0, 0, "e2e4       2 -     0 -     0   0.667  0.724", true},
-      {0, 5, 11, 0, "e2e4       5 -    11 -     0   0.294  0.102", true},   // 5 >= 11 / 2
+      {0, 5, 11, 0, "e2e4       5 -    11 -     0   0.294  0.102", true},  // 5 >= 11 / 2
       {0, 4, 0, 3, "e2e4       4 -     0 -     3   0.688  0.942", true},   // half draws count
       {1, 4, 0, 3, "e7e5       4 -     0 -     3   0.688  0.982", true},   // black gains 0.04
       {0, 1, 0, 0, "e2e4       1 -     0 -     0   0.500  0.000", false},

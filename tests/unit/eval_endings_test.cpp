@@ -37,15 +37,15 @@ TEST(EvalEndings, DeadDrawsScoreTheDrawValueOfTheSideToMove) {
   t->draw_score[WHITE] = 11;
   t->draw_score[BLACK] = -11;
   const char *draws[] = {
-      "8/8/4k3/8/8/3K4/8/8",       // bare kings
-      "8/8/4k3/8/8/3K4/3N4/8",     // one knight
+      "8/8/4k3/8/8/3K4/8/8",    // bare kings
+      "8/8/4k3/8/8/3K4/3N4/8",  // one knight
       "8/8/4k3/3n4/8/3K4/8/8",
-      "8/8/4k3/8/8/3K4/3B4/8",     // one bishop
-      "8/8/2b1k3/8/8/3K4/3B4/8",   // bishop against bishop, opposite colours
-      "8/8/1b2k3/8/8/3K4/3B4/8",   // and the same colour
-      "8/8/4k3/8/8/3K4/3NN3/8",    // two knights
-      "8/8/4kn2/8/8/3K4/3N4/8",    // a knight each
-      "8/8/4kn2/8/8/3K4/3B4/8",    // bishop against knight
+      "8/8/4k3/8/8/3K4/3B4/8",    // one bishop
+      "8/8/2b1k3/8/8/3K4/3B4/8",  // bishop against bishop, opposite colours
+      "8/8/1b2k3/8/8/3K4/3B4/8",  // and the same colour
+      "8/8/4k3/8/8/3K4/3NN3/8",   // two knights
+      "8/8/4kn2/8/8/3K4/3N4/8",   // a knight each
+      "8/8/4kn2/8/8/3K4/3B4/8",   // bishop against knight
   };
   for (auto *placement : draws)
     for (const char *side : {" w - -", " b - -"}) {
@@ -63,7 +63,10 @@ TEST(EvalEndings, DeadDrawsScoreTheDrawValueOfTheSideToMove) {
 // King, bishop and knight: the lone king is driven to a corner of the
 // bishop's colour; rook or queen against king: to any edge.
 TEST(EvalEndings, MatingMaterialAgainstABareKing) {
-  struct { const char *fen; int score, strong; } cases[] = {
+  struct {
+    const char *fen;
+    int score, strong;
+  } cases[] = {
       // Dark bishop: a1 and h8 are the mating corners.
       {"8/8/8/8/8/2K5/8/k1BN4 w - -", 804, WHITE},
       {"8/8/8/8/8/2K5/8/k1BN4 b - -", -804, WHITE},
@@ -90,7 +93,12 @@ TEST(EvalEndings, MatingMaterialAgainstABareKing) {
 }
 
 TEST(EvalEndings, DrawScaling) {
-  struct { const char *fen; int fifty; double factor; const char *why; } cases[] = {
+  struct {
+    const char *fen;
+    int fifty;
+    double factor;
+    const char *why;
+  } cases[] = {
       {"6k1/1b1nqpbp/pp4p1/5P2/1PN5/4Q3/P5PP/1B2B1K1 b - -", 21, 1.09, "+15 with fifty 21 grows first"},
       {"6k1/1b1nqpbp/pp4p1/5P2/1PN5/4Q3/P5PP/1B2B1K1 b - -", 0, 1.0, "+15 as it is"},
       {"8/p7/8/3k4/8/8/8/2NNK3 w - -", 0, 0.05, "two knights cannot force mate"},
@@ -118,9 +126,7 @@ TEST(EvalEndings, DrawScaling) {
     Result r = EvaluateRoot(c.fen, c.fifty);
     EXPECT_DOUBLE_EQ(r.draw_adj, c.factor) << c.fen << ": " << c.why;
     // Unscaled cases lie beyond +-14 too, where scaling would have applied.
-    if (c.factor == 1.0) {
-      EXPECT_GT(std::abs(r.score), 14) << c.fen;
-    }
+    if (c.factor == 1.0) { EXPECT_GT(std::abs(r.score), 14) << c.fen; }
   }
   // The exact boundary values: -14 stays whatever the clock, +15 grows.
   const char *minus14 = "r4rk1/ppp2ppp/2n5/2bqp3/8/P2PB3/1PP1NPPP/R2Q1RK1 w - -";

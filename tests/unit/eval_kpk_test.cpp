@@ -182,16 +182,16 @@ TEST(KingPawnKing, BitbaseMatchesAnIndependentSolution) {
 }
 
 TEST(KingPawnKing, KnownPositions) {
-  struct { const char *fen; int score; } cases[] = {
+  struct {
+    const char *fen;
+    int score;
+  } cases[] = {
       {"k7/8/8/8/8/8/P7/K7 w - -", 0},  // rook pawn, the lone king in the corner
-      {"k7/8/8/8/8/8/P7/K7 b - -", 0},
-      {"k7/P7/1K6/8/8/8/8/8 b - -", 0},  // stalemate
-      {"8/2Pk4/8/8/8/8/8/7K w - -", 0},  // the new queen would be taken at once
+      {"k7/8/8/8/8/8/P7/K7 b - -", 0},       {"k7/P7/1K6/8/8/8/8/8 b - -", 0},  // stalemate
+      {"8/2Pk4/8/8/8/8/8/7K w - -", 0},                                         // the new queen would be taken at once
       {"4k3/8/4K3/4P3/8/8/8/8 w - -", 800},  // king on the sixth in front of its pawn
-      {"4k3/8/4K3/4P3/8/8/8/8 b - -", -800},
-      {"8/8/8/8/4p3/4k3/8/4K3 w - -", -800},  // the same with colours exchanged
-      {"8/8/8/8/4p3/4k3/8/4K3 b - -", 800},
-      {"8/8/8/8/3p4/3k4/8/3K4 b - -", 800},  // files a-d and e-h agree
+      {"4k3/8/4K3/4P3/8/8/8/8 b - -", -800}, {"8/8/8/8/4p3/4k3/8/4K3 w - -", -800},  // the same with colours exchanged
+      {"8/8/8/8/4p3/4k3/8/4K3 b - -", 800},  {"8/8/8/8/3p4/3k4/8/3K4 b - -", 800},   // files a-d and e-h agree
   };
   for (auto &c : cases) {
     POSITION *p = Load(c.fen);

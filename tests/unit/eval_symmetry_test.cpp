@@ -27,9 +27,8 @@ std::string Mirror(const std::string &fen) {
   std::string rights;
   for (char ch : std::string("kqKQ"))
     if (castle.find(ch) != std::string::npos) rights += isupper(ch) ? (char)tolower(ch) : (char)toupper(ch);
-  std::sort(rights.begin(), rights.end(), [](char a, char b) {
-    return std::string("KQkq").find(a) < std::string("KQkq").find(b);
-  });
+  std::sort(rights.begin(), rights.end(),
+            [](char a, char b) { return std::string("KQkq").find(a) < std::string("KQkq").find(b); });
   out += rights.empty() ? "-" : rights;
   out += ' ';
   if (ep.size() == 2) {
@@ -68,7 +67,10 @@ void Scatter(std::mt19937 &rng, const char *pieces, int count, std::vector<std::
       int empty = 0;
       for (int f = 0; f < 8; f++) {
         char ch = board[r * 8 + f];
-        if (!ch) { empty++; continue; }
+        if (!ch) {
+          empty++;
+          continue;
+        }
         if (empty) fen += (char)('0' + empty);
         empty = 0;
         fen += ch;
@@ -91,9 +93,9 @@ const std::vector<std::string> &SymmetrySet() {
   for (auto &f : fens) set.push_back(f);
   for (auto &f : fens) Wander(rng, f, 24, 8, set);
   for (int g = 0; g < 60; g++) Wander(rng, fen_opn, 80, 6, set);
-  const char *endings[] = {"KkBN", "KkR",   "KkQ",   "KkNN",   "KkNn",    "KkBb",    "KkP",     "KkPp",
-                           "KkBPb", "KkNNp", "KkPPb", "KkBPPb", "KkRPr",   "KkRBrb",  "KkQPq",   "KkPPPppp",
-                           "KkRPPr", "KkNPn", "KkBBn", "KkRb",  "KkQr",   "KkPPpp",  "KkRNPPrb", "KkQRBqrb"};
+  const char *endings[] = {"KkBN",   "KkR",   "KkQ",   "KkNN",   "KkNn",  "KkBb",   "KkP",      "KkPp",
+                           "KkBPb",  "KkNNp", "KkPPb", "KkBPPb", "KkRPr", "KkRBrb", "KkQPq",    "KkPPPppp",
+                           "KkRPPr", "KkNPn", "KkBBn", "KkRb",   "KkQr",  "KkPPpp", "KkRNPPrb", "KkQRBqrb"};
   for (auto *e : endings) Scatter(rng, e, 30, set);
   // Wrong rook pawns and a lone king in the corner.
   for (auto *f : {"1k6/8/8/8/8/P7/P7/K1B5 w - -", "1k6/8/8/8/8/P7/P7/K1B5 b - -", "k7/8/8/8/8/P7/P7/KB6 w - -",

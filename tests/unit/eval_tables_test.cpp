@@ -9,7 +9,11 @@ static int Sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); 
 
 TEST(EvalTables, DefaultWeightsGiveTheKnownTables) {
   InitEval();
-  struct Row { const char *name; const int16_t *table; std::vector<int> expected; };
+  struct Row {
+    const char *name;
+    const int16_t *table;
+    std::vector<int> expected;
+  };
   std::vector<int> danger = {0, 0, 0, 0, 0, 0, 0, 5, 14, 26, 40, 55, 73, 92, 112, 134, 157, 181};
   while (danger.size() < 32) danger.push_back(danger.back() + 24);
   std::vector<int> queen = {-9, -6, -3, 0, 3, 5, 7, 10, 12, 14};
@@ -26,28 +30,47 @@ TEST(EvalTables, DefaultWeightsGiveTheKnownTables) {
     for (size_t i = 0; i < r.expected.size(); i++) EXPECT_EQ(r.table[i], r.expected[i]) << r.name << "[" << i << "]";
   EXPECT_EQ(KingDanger[31], 517);
 
-  struct Sample { const char *name; const int16_t *table; int index; int expected; } samples[] = {
-      {"KnightOpening", KnightOpening, Sq("a1"), -35}, {"KnightOpening", KnightOpening, Sq("d1"), -14},
-      {"KnightOpening", KnightOpening, Sq("d4"), 7},   {"KnightOpening", KnightOpening, Sq("e5"), 7},
-      {"KingOpening", KingOpening, Sq("a1"), 10},      {"KingOpening", KingOpening, Sq("b1"), 10},
-      {"KingOpening", KingOpening, Sq("g1"), 10},      {"KingOpening", KingOpening, Sq("h1"), 10},
-      {"KingOpening", KingOpening, Sq("c1"), 0},       {"KingOpening", KingOpening, Sq("f1"), 0},
-      {"KingOpening", KingOpening, Sq("d1"), -10},     {"KingOpening", KingOpening, Sq("e1"), -10},
-      {"KingOpening", KingOpening, Sq("a5"), -32},     {"KingOpening", KingOpening, Sq("h8"), -32},
-      {"KingOpening", KingOpening, Sq("b6"), -32},     {"KingOpening", KingOpening, Sq("g7"), -32},
-      {"PawnOpening", PawnOpening, Sq("d5"), 16},      {"PawnOpening", PawnOpening, Sq("e5"), 16},
-      {"PawnOpening", PawnOpening, Sq("d2"), -5},      {"PawnOpening", PawnOpening, Sq("e2"), -5},
+  struct Sample {
+    const char *name;
+    const int16_t *table;
+    int index;
+    int expected;
+  } samples[] = {
+      {"KnightOpening", KnightOpening, Sq("a1"), -35},
+      {"KnightOpening", KnightOpening, Sq("d1"), -14},
+      {"KnightOpening", KnightOpening, Sq("d4"), 7},
+      {"KnightOpening", KnightOpening, Sq("e5"), 7},
+      {"KingOpening", KingOpening, Sq("a1"), 10},
+      {"KingOpening", KingOpening, Sq("b1"), 10},
+      {"KingOpening", KingOpening, Sq("g1"), 10},
+      {"KingOpening", KingOpening, Sq("h1"), 10},
+      {"KingOpening", KingOpening, Sq("c1"), 0},
+      {"KingOpening", KingOpening, Sq("f1"), 0},
+      {"KingOpening", KingOpening, Sq("d1"), -10},
+      {"KingOpening", KingOpening, Sq("e1"), -10},
+      {"KingOpening", KingOpening, Sq("a5"), -32},
+      {"KingOpening", KingOpening, Sq("h8"), -32},
+      {"KingOpening", KingOpening, Sq("b6"), -32},
+      {"KingOpening", KingOpening, Sq("g7"), -32},
+      {"PawnOpening", PawnOpening, Sq("d5"), 16},
+      {"PawnOpening", PawnOpening, Sq("e5"), 16},
+      {"PawnOpening", PawnOpening, Sq("d2"), -5},
+      {"PawnOpening", PawnOpening, Sq("e2"), -5},
       // -5 * 57 / 16 truncates toward zero.
       {"KnightOpening", KnightOpening, Sq("c1"), -17},
-      {"MtlBishopOp", MtlBishopOp, 2, 706},            {"MtlRookEn", MtlRookEn, 2, 1140},
-      {"MtlQueenEn", MtlQueenEn, 2, 2120},             {"MtlBishopOp", MtlBishopOp, 1, 335},
-      {"MtlRookEn", MtlRookEn, 1, 580},                {"MtlPawnEn", MtlPawnEn, 8, 816},
+      {"MtlBishopOp", MtlBishopOp, 2, 706},
+      {"MtlRookEn", MtlRookEn, 2, 1140},
+      {"MtlQueenEn", MtlQueenEn, 2, 2120},
+      {"MtlBishopOp", MtlBishopOp, 1, 335},
+      {"MtlRookEn", MtlRookEn, 1, 580},
+      {"MtlPawnEn", MtlPawnEn, 8, 816},
   };
   for (auto &s : samples) EXPECT_EQ(s.table[s.index], s.expected) << s.name << "[" << s.index << "]";
   for (int sq = 0; sq < 64; sq++) EXPECT_EQ(RookEnding[sq], 0) << sq;
 
-  struct Mask { int mask, left, right, runs; } masks[] = {
-      {0, 8, 255, 0}, {255, 0, 7, 1}, {0x55, 0, 6, 4}, {0x80, 7, 7, 1}, {1, 0, 0, 1}, {0x66, 1, 6, 2}};
+  struct Mask {
+    int mask, left, right, runs;
+  } masks[] = {{0, 8, 255, 0}, {255, 0, 7, 1}, {0x55, 0, 6, 4}, {0x80, 7, 7, 1}, {1, 0, 0, 1}, {0x66, 1, 6, 2}};
   for (auto &m : masks) {
     EXPECT_EQ(leftbit[m.mask], m.left) << m.mask;
     EXPECT_EQ(rightbit[m.mask], m.right) << m.mask;
@@ -98,9 +121,7 @@ TEST(EvalTables, ReductionTables) {
   // 27 on, table 1 reads 0,1,2 then 3 from depth 22 on.
   for (int d = 22; d < 70; d++)
     for (int m = 0; m < 32; m++) {
-      if (d >= 27) {
-        EXPECT_EQ(lmr[0][d][m], m < 2 ? 0 : m < 4 ? 1 : 2) << d << " " << m;
-      }
+      if (d >= 27) { EXPECT_EQ(lmr[0][d][m], m < 2 ? 0 : m < 4 ? 1 : 2) << d << " " << m; }
       EXPECT_EQ(lmr[1][d][m], m < 3 ? m : 3) << d << " " << m;
     }
   EXPECT_EQ(lmr[0][26][4], 1);

@@ -24,20 +24,20 @@ TEST(GenData, RulesEndTheGame) {
     int fifty;  // set after the moves when not -1
     int result;
   } cases[] = {
-      {"7k/6Q1/6K1/8/8/8/8/8 b - -", "", -1, RESULT_WHITE_WON},    // black is mated
-      {"8/8/8/8/8/6k1/6q1/7K w - -", "", -1, RESULT_BLACK_WON},    // white is mated
-      {"7k/5Q2/6K1/8/8/8/8/8 b - -", "", -1, RESULT_DRAW},         // stalemate
+      {"7k/6Q1/6K1/8/8/8/8/8 b - -", "", -1, RESULT_WHITE_WON},  // black is mated
+      {"8/8/8/8/8/6k1/6q1/7K w - -", "", -1, RESULT_BLACK_WON},  // white is mated
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", "", -1, RESULT_DRAW},       // stalemate
       // The knights go out and back twice: the start stands for the third time.
       {"1n2k3/8/8/8/8/8/8/1N2K3 w - -", "b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8", -1, RESULT_DRAW},
       {"1n2k3/8/8/8/8/8/8/1N2K3 w - -", "b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1", -1, RESULT_NONE},
-      {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 100, RESULT_DRAW},       // fifty moves
+      {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 100, RESULT_DRAW},  // fifty moves
       {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 99, RESULT_NONE},
-      {"4k3/8/8/8/8/8/8/4KN2 w - -", "", -1, RESULT_DRAW},         // a knight cannot mate
-      {"4k3/8/8/8/8/8/8/2B1K1B1 w - -", "", -1, RESULT_DRAW},      // bishops of one colour
+      {"4k3/8/8/8/8/8/8/4KN2 w - -", "", -1, RESULT_DRAW},     // a knight cannot mate
+      {"4k3/8/8/8/8/8/8/2B1K1B1 w - -", "", -1, RESULT_DRAW},  // bishops of one colour
       {"4kb2/8/8/8/8/8/8/2B1K3 w - -", "", -1, RESULT_DRAW},
-      {"4k1b1/8/8/8/8/8/8/2B1K3 w - -", "", -1, RESULT_NONE},      // of both colours
+      {"4k1b1/8/8/8/8/8/8/2B1K3 w - -", "", -1, RESULT_NONE},  // of both colours
       {"4k3/8/8/8/8/8/8/3NKN2 w - -", "", -1, RESULT_NONE},
-      {"4k3/8/8/8/8/8/8/Q3K3 w - -", "", -1, RESULT_NONE},         // no tables loaded
+      {"4k3/8/8/8/8/8/8/Q3K3 w - -", "", -1, RESULT_NONE},  // no tables loaded
       {fen_opn, "e2e4", -1, RESULT_NONE},
   };
   for (auto &c : cases) {
@@ -55,12 +55,10 @@ TEST(GenData, TablesEndTheGameWithTheirResult) {
     const char *fen;
     int result;
   } cases[] = {
-      {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", RESULT_WHITE_WON},
-      {"8/8/8/8/8/2k5/8/KQ6 b - - 0 1", RESULT_WHITE_WON},
-      {"8/8/8/8/8/2K5/8/kq6 w - - 0 1", RESULT_BLACK_WON},
-      {"8/8/4k3/8/8/2K5/r7/7R w - - 0 1", RESULT_DRAW},
-      {"8/8/8/8/8/2k5/8/K1N5 w - - 0 1", RESULT_DRAW},  // the rules say so first
-      {"8/8/8/4k3/8/8/2PR4/4K3 w - - 0 1", RESULT_NONE}, // five pieces: no table
+      {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", RESULT_WHITE_WON}, {"8/8/8/8/8/2k5/8/KQ6 b - - 0 1", RESULT_WHITE_WON},
+      {"8/8/8/8/8/2K5/8/kq6 w - - 0 1", RESULT_BLACK_WON}, {"8/8/4k3/8/8/2K5/r7/7R w - - 0 1", RESULT_DRAW},
+      {"8/8/8/8/8/2k5/8/K1N5 w - - 0 1", RESULT_DRAW},    // the rules say so first
+      {"8/8/8/4k3/8/8/2PR4/4K3 w - - 0 1", RESULT_NONE},  // five pieces: no table
   };
   for (auto &c : cases) {
     Load(c.fen);
@@ -71,9 +69,9 @@ TEST(GenData, TablesEndTheGameWithTheirResult) {
 
 TEST(GenData, ScoresAdjudicate) {
   struct {
-    int ply;                   // of the first score
-    std::vector<int> scores;   // white's side, one a ply
-    int result;                // after the last
+    int ply;                  // of the first score
+    std::vector<int> scores;  // white's side, one a ply
+    int result;               // after the last
   } cases[] = {
       {20, {1000, 1000, 1000, 1000, 1000, 1000, 1000}, RESULT_NONE},
       {20, {1000, 1200, 9990, 1000, 1000, 5000, 1000, 1000}, RESULT_WHITE_WON},
@@ -83,7 +81,7 @@ TEST(GenData, ScoresAdjudicate) {
       {80, {10, -10, 0, 3, 5, -7, 0, 0, 1, 2, 0, 9}, RESULT_DRAW},
       {80, {10, -10, 0, 3, 5, -7, 0, 0, 1, 2, 11, 9}, RESULT_NONE},
       {68, {10, -10, 0, 3, 5, -7, 0, 0, 1, 2, 0, 9}, RESULT_NONE},  // last at ply 79
-      {60, std::vector<int>(20, 0), RESULT_NONE},                    // last at ply 79
+      {60, std::vector<int>(20, 0), RESULT_NONE},                   // last at ply 79
       {60, std::vector<int>(21, 0), RESULT_DRAW},
   };
   for (auto &c : cases) {
@@ -105,11 +103,11 @@ TEST(GenData, QuietPositionsAreKept) {
     bool kept;
   } cases[] = {
       {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e1d2", 30, true},
-      {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e4d5", 30, false},         // a capture
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", 30, false},         // en passant
-      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8q", 900, false},          // a promotion
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e4d5", 30, false},  // a capture
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", 30, false},  // en passant
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8q", 900, false},   // a promotion
       {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", 300, false},
-      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1d1", 0, false},            // in check
+      {"4k3/8/8/8/8/8/4r3/4K3 w - -", "e1d1", 0, false},  // in check
       {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e1d2", MateIn(5), false},
       {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e1d2", MatedIn(8), false},
       {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", "e1d2", TbWinIn(12), false},
@@ -142,9 +140,7 @@ struct GenGames : ::testing::Test {
       UNPACKED_POSITION u;
       EXPECT_EQ(UnpackPosition(&r[k], &u), 1);
       EXPECT_EQ(u.result_white, result) << k;
-      if (!out.empty()) {
-        EXPECT_GT(u.ply, out.back().ply) << k;
-      }
+      if (!out.empty()) { EXPECT_GT(u.ply, out.back().ply) << k; }
       out.push_back(u);
     }
     return out;

@@ -33,8 +33,8 @@ TEST(HashKeys, BoardAndTableKeys) {
   EXPECT_EQ(white, ~black);
   // The pawn key covers pawns only.
   p = Load("r3k2r/pp6/8/8/8/8/6PP/R3K2R w KQkq -");
-  BITBOARD pawns = rtable[(8 + PAWN) * 64 + 48] ^ rtable[(8 + PAWN) * 64 + 49] ^ rtable[PAWN * 64 + 14] ^
-                   rtable[PAWN * 64 + 15];
+  BITBOARD pawns =
+      rtable[(8 + PAWN) * 64 + 48] ^ rtable[(8 + PAWN) * 64 + 49] ^ rtable[PAWN * 64 + 14] ^ rtable[PAWN * 64 + 15];
   EXPECT_EQ(p->pawn_hash, pawns);
   // Toggling a piece twice restores both keys.
   BITBOARD h = p->hash, ph = p->pawn_hash;

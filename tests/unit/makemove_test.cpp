@@ -28,11 +28,17 @@ static SNAPSHOT Take(const POSITION *p, bool sort_lists) {
     for (auto &colour : s.plist)
       for (auto &list : colour) std::sort(list, std::find(list, list + PLIST_SIZE, NO_SQ));
   memcpy(s.bb, p->bb, sizeof s.bb);
-  s.stm = p->stm; s.castle = p->castle; s.ep_sq = p->ep_sq; s.fifty = p->fifty;
+  s.stm = p->stm;
+  s.castle = p->castle;
+  s.ep_sq = p->ep_sq;
+  s.fifty = p->fifty;
   memcpy(s.mtl_sig, p->mtl_sig, sizeof s.mtl_sig);
   memcpy(s.mtl_npv, p->mtl_npv, sizeof s.mtl_npv);
-  s.hash = p->hash; s.pawn_hash = p->pawn_hash; s.last_move = p->last_move;
-  s.undo_count = p->undo_count; s.ply = p->ply;
+  s.hash = p->hash;
+  s.pawn_hash = p->pawn_hash;
+  s.last_move = p->last_move;
+  s.undo_count = p->undo_count;
+  s.ply = p->ply;
   return s;
 }
 
@@ -115,13 +121,16 @@ TEST(MakeMove, StateFieldsAfterMoves) {
 // they started from, costs both rights of the side, and resets the clock;
 // a rook captured on its square takes its right away.
 TEST(MakeMove, ChessNineSixtyCastling) {
-  struct { const char *fen, *move; int king, rook, castle; } cases[] = {
-      {"4k3/8/8/8/8/8/8/4NKR1 w G -", "f1g1", 6, 5, 0},               // the two trade squares
-      {"4k3/8/8/8/8/8/8/R5KR w HA -", "g1h1", 6, 5, 0},               // the king stays
-      {"4k3/8/8/8/8/8/8/R5KR w HA -", "g1a1", 2, 3, 0},               // long, from g1
-      {"4k3/8/8/8/8/8/8/1RK5 w B -", "c1b1", 2, 3, 0},                // the king stays on c1
-      {"r2k4/8/8/8/8/8/8/R2K3R w HAa -", "d1a1", 2, 3, 8},             // black keeps its right
-      {"1rk5/8/8/8/8/8/8/1RK4R b HBb -", "c8b8", 58, 59, 3},           // black long, king stays
+  struct {
+    const char *fen, *move;
+    int king, rook, castle;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4NKR1 w G -", "f1g1", 6, 5, 0},       // the two trade squares
+      {"4k3/8/8/8/8/8/8/R5KR w HA -", "g1h1", 6, 5, 0},       // the king stays
+      {"4k3/8/8/8/8/8/8/R5KR w HA -", "g1a1", 2, 3, 0},       // long, from g1
+      {"4k3/8/8/8/8/8/8/1RK5 w B -", "c1b1", 2, 3, 0},        // the king stays on c1
+      {"r2k4/8/8/8/8/8/8/R2K3R w HAa -", "d1a1", 2, 3, 8},    // black keeps its right
+      {"1rk5/8/8/8/8/8/8/1RK4R b HBb -", "c8b8", 58, 59, 3},  // black long, king stays
   };
   for (auto &c : cases) {
     POSITION *p = Load(c.fen);
@@ -181,8 +190,10 @@ TEST(MakeMove, FiftyCounterStopsAtItsLargestValue) {
 // to and fro, and every 76 plies each side pushes a pawn, so the
 // fifty-move point is never reached and positions repeat between pushes.
 static std::vector<std::string> LongGame(int plies) {
-  const char *white[] = {"a2a3", "a3a4", "b2b3", "b3b4", "c2c3", "c3c4", "d2d3", "d3d4", "e2e3", "e3e4", "h2h3", "h3h4"};
-  const char *black[] = {"a7a6", "a6a5", "b7b6", "b6b5", "c7c6", "c6c5", "d7d6", "d6d5", "e7e6", "e6e5", "h7h6", "h6h5"};
+  const char *white[] = {"a2a3", "a3a4", "b2b3", "b3b4", "c2c3", "c3c4",
+                         "d2d3", "d3d4", "e2e3", "e3e4", "h2h3", "h3h4"};
+  const char *black[] = {"a7a6", "a6a5", "b7b6", "b6b5", "c7c6", "c6c5",
+                         "d7d6", "d6d5", "e7e6", "e6e5", "h7h6", "h6h5"};
   const char *cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   std::vector<std::string> moves;
   for (int pushes = 0; (int)moves.size() < plies; pushes++) {

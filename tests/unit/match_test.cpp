@@ -26,13 +26,13 @@ TEST(Match, DecisionsAfterEachMove) {
     int decision;
     bool has_move;
   } cases[] = {
-      {"7k/6Q1/6K1/8/8/8/8/8 b - -", "", -1, MATCH_LOSS, false},      // mated: no move to record
-      {"7k/5Q2/6K1/8/8/8/8/8 b - -", "", -1, MATCH_DRAW, false},      // stalemate
+      {"7k/6Q1/6K1/8/8/8/8/8 b - -", "", -1, MATCH_LOSS, false},  // mated: no move to record
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", "", -1, MATCH_DRAW, false},  // stalemate
       // The knights shuttle twice: the start position stands for the third time.
       {"4k3/8/8/8/8/8/8/1N2K1n1 w - -", "b1c3 g1f3 c3b1 f3g1 b1c3 g1f3 c3b1 f3g1", -1, MATCH_DRAW, false},
-      {"4k3/8/8/8/8/8/8/Q3K3 w - -", "", -1, MATCH_WIN, true},        // a queen up: past +900
-      {"4K3/8/8/8/8/8/8/q3k3 w - -", "", -1, MATCH_LOSS, true},       // a queen down: past -900
-      {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 101, MATCH_DRAW, true},     // past the fifty-move point
+      {"4k3/8/8/8/8/8/8/Q3K3 w - -", "", -1, MATCH_WIN, true},     // a queen up: past +900
+      {"4K3/8/8/8/8/8/8/q3k3 w - -", "", -1, MATCH_LOSS, true},    // a queen down: past -900
+      {"4k3/8/8/8/8/8/3P4/4K3 w - -", "", 101, MATCH_DRAW, true},  // past the fifty-move point
       {fen_opn, "e2e4 e7e5", -1, MATCH_ON, true},
   };
   for (auto &c : cases) {
@@ -44,9 +44,7 @@ TEST(Match, DecisionsAfterEachMove) {
     MOVE move;
     EXPECT_EQ(DecideAfterMatchMove(&move), c.decision) << c.fen << " " << c.moves;
     EXPECT_EQ(move != 0, c.has_move) << c.fen << " " << c.moves;
-    if (!c.has_move) {
-      EXPECT_EQ(PBlock.best_score == 0, c.decision == MATCH_DRAW) << c.fen;
-    }
+    if (!c.has_move) { EXPECT_EQ(PBlock.best_score == 0, c.decision == MATCH_DRAW) << c.fen; }
   }
 }
 
@@ -58,7 +56,7 @@ TEST(Match, StatisticsLine) {
     const char *line;
   } cases[] = {
       {9, 4, 5, 0, "   9 games,    4   5   0  0.444 (+/- 0.654)  "},
-      {199, 150, 20, 29, " 199 games,  150  20  29  0.827 (+/- 0.108)  "},   // no mark before game 201
+      {199, 150, 20, 29, " 199 games,  150  20  29  0.827 (+/- 0.108)  "},  // no mark before game 201
       {209, 150, 20, 39, " 209 games,  150  20  39  0.811 (+/- 0.106) *"},
       {209, 20, 150, 39, " 209 games,   20 150  39  0.189 (+/- 0.106) *"},
       {209, 90, 80, 39, " 209 games,   90  80  39  0.524 (+/- 0.106)  "},

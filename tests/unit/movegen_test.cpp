@@ -33,7 +33,7 @@ TEST(Generate, StageOrderAndEntries) {
   MOVE_ENTRY list[64];
   EXPECT_EQ(GeneratePromotions(p, WHITE, 0, list) - list, 2);  // queens only
   EXPECT_EQ(GeneratePromotions(p, WHITE, 1, list) - list, 8);
-  EXPECT_EQ(GeneratePawnCaptures(p, WHITE, list) - list, 1);   // b7 captures only as promotions
+  EXPECT_EQ(GeneratePawnCaptures(p, WHITE, list) - list, 1);  // b7 captures only as promotions
 }
 
 TEST(Generate, CastlingIsGeneratedFromHomeOnly) {
@@ -68,15 +68,19 @@ static uint64_t Count(const char *fen, int depth) {
 // Counts of the standard positions at modest depths, with the checked
 // build recomputing the whole record after every make and unmake.
 TEST(Perft, StandardPositionsWithInvariantChecks) {
-  struct { const char *fen; int depth; uint64_t count; } cases[] = {
+  struct {
+    const char *fen;
+    int depth;
+    uint64_t count;
+  } cases[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 4, 197281},
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 3, 97862},
       {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 5, 674624},
       {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4, 422333},
       {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
       {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890},
-      {"7k/6Q1/6K1/8/8/8/8/8 b - -", 3, 0},   // mated
-      {"7k/8/6Q1/8/8/8/8/6K1 b - -", 2, 0},   // stalemated
+      {"7k/6Q1/6K1/8/8/8/8/8 b - -", 3, 0},  // mated
+      {"7k/8/6Q1/8/8/8/8/6K1 b - -", 2, 0},  // stalemated
   };
   for (auto &c : cases) EXPECT_EQ(Count(c.fen, c.depth), c.count) << c.fen;
   // The game position is left as it was.

@@ -14,8 +14,13 @@ static std::vector<uint8_t> RandomNet(int n, uint32_t seed, int range) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> weight(-range, range), out(-120, 120);
   std::vector<uint8_t> b;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> (8 * i))); };
-  auto i16 = [&](int v) { b.push_back((uint8_t)(v & 255)); b.push_back((uint8_t)((v >> 8) & 255)); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> (8 * i)));
+  };
+  auto i16 = [&](int v) {
+    b.push_back((uint8_t)(v & 255));
+    b.push_back((uint8_t)((v >> 8) & 255));
+  };
   b.insert(b.end(), {'V', 'N', 'N', '1'});
   u32((uint32_t)n), u32(0), u32(255), u32(64), u32(400);
   for (int i = 0; i < 768 * n; i++) i16(weight(rng));
@@ -39,16 +44,27 @@ struct NnueTest : testing::Test {
   }
 };
 
-enum { KIND_CAPTURE, KIND_EN_PASSANT, KIND_PROMOTION, KIND_CAPTURE_PROMOTION, KIND_CASTLE_SHORT,
-       KIND_CASTLE_LONG, KIND_960_CASTLE, KIND_KING, KIND_NULL, KIND_COUNT };
-static const char *const kind_names[KIND_COUNT] = {"capture", "en passant", "promotion", "capture-promotion",
-                                                   "short castling", "long castling", "Chess960 castling",
-                                                   "king move", "null move"};
+enum {
+  KIND_CAPTURE,
+  KIND_EN_PASSANT,
+  KIND_PROMOTION,
+  KIND_CAPTURE_PROMOTION,
+  KIND_CASTLE_SHORT,
+  KIND_CASTLE_LONG,
+  KIND_960_CASTLE,
+  KIND_KING,
+  KIND_NULL,
+  KIND_COUNT
+};
+static const char *const kind_names[KIND_COUNT] = {"capture",           "en passant",     "promotion",
+                                                   "capture-promotion", "short castling", "long castling",
+                                                   "Chess960 castling", "king move",      "null move"};
 
 // The kind of a legal move before it is made; -1 for a plain move.
 static int MoveKind(const POSITION *p, MOVE m) {
   int from = MoveFrom(m), to = MoveTo(m), c = p->stm, type = PieceType(p->board[from]);
-  if (type == KING && IsCastling(p, c, from, to)) return p->chess960 ? KIND_960_CASTLE : to > from ? KIND_CASTLE_SHORT : KIND_CASTLE_LONG;
+  if (type == KING && IsCastling(p, c, from, to))
+    return p->chess960 ? KIND_960_CASTLE : to > from ? KIND_CASTLE_SHORT : KIND_CASTLE_LONG;
   if (type == PAWN && to == p->ep_sq) return KIND_EN_PASSANT;
   if (m & PROMO_MASK) return p->board[to] ? KIND_CAPTURE_PROMOTION : KIND_PROMOTION;
   if (p->board[to]) return KIND_CAPTURE;
@@ -116,7 +132,10 @@ static void RandomWalk(const char *fen, int chess960, uint32_t seed, int steps, 
 }
 
 TEST_F(NnueTest, SumsAlongAPathEqualSumsFromScratch) {
-  static const struct { const char *fen; int chess960; } starts[] = {
+  static const struct {
+    const char *fen;
+    int chess960;
+  } starts[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0},
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 0},
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6", 0},
@@ -175,12 +194,28 @@ TEST_F(NnueTest, LoaderRefusesMalformedNetsAndKeepsTheOneInForce) {
   };
   // The output bias at the largest int32 leaves no room for the products.
   std::vector<uint8_t> big_out = put32(good, (int)NnueFileBytes(32) - 4, 0x7FFFFFFF);
-  struct { const char *what; std::vector<uint8_t> bytes; const char *says; } cases[] = {
+  struct {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    const char *says;
+  } cases[] = {
       {"empty", {}, "header"},
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 24), "bytes where"},
       {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), "bytes where"},
-      {"one byte more", [&] { auto b = good; b.push_back(0); return b; }(), "bytes where"},
-      {"magic", [&] { auto b = good; b[3] = '2'; return b; }(), "VNN1"},
+      {"one byte more",
+       [&] {
+         auto b = good;
+         b.push_back(0);
+         return b;
+       }(),
+       "bytes where"},
+      {"magic",
+       [&] {
+         auto b = good;
+         b[3] = '2';
+         return b;
+       }(),
+       "VNN1"},
       {"width 0", put32(good, 4, 0), "width"},
       {"width 40", put32(good, 4, 40), "width"},
       {"width 2048", put32(good, 4, 2048), "width"},
@@ -207,7 +242,10 @@ TEST_F(NnueTest, LoaderRefusesMalformedNetsAndKeepsTheOneInForce) {
 // piece column set: the clip at 0 and QA and C's truncating division.
 TEST_F(NnueTest, OutputFollowsTheIntegerFormula) {
   std::vector<uint8_t> b = RandomNet(16, 1, 0);  // all feature weights and biases 0
-  auto put16 = [&](size_t at, int v) { b[at] = (uint8_t)(v & 255); b[at + 1] = (uint8_t)((v >> 8) & 255); };
+  auto put16 = [&](size_t at, int v) {
+    b[at] = (uint8_t)(v & 255);
+    b[at + 1] = (uint8_t)((v >> 8) & 255);
+  };
   size_t weights = 24, bias = weights + 2 * 768 * 16, out = bias + 2 * 16, out_bias = out + 4 * 16;
   for (int i = 0; i < 32; i++) put16(out + 2 * i, 0);
   for (int i = 0; i < 16; i++) put16(bias + 2 * i, 100);
@@ -216,8 +254,8 @@ TEST_F(NnueTest, OutputFollowsTheIntegerFormula) {
   // falls to -100 (clipped to 0). The black king on d8 is another input.
   put16(weights + 2 * ((size_t)NnueFeature(WHITE, WHITE, KING, 4) * 16 + 0), 300);
   put16(weights + 2 * ((size_t)NnueFeature(BLACK, WHITE, KING, 4) * 16 + 1), -200);
-  put16(out + 2 * 0, 7);        // side to move's unit 0
-  put16(out + 2 * (16 + 1), 5); // other side's unit 1
+  put16(out + 2 * 0, 7);         // side to move's unit 0
+  put16(out + 2 * (16 + 1), 5);  // other side's unit 1
   for (int i = 0; i < 4; i++) b[out_bias + i] = (uint8_t)(-1000 >> (8 * i));
   LoadNet(b);
   // White to move: its unit 0 clipped to 255, the other's unit 1 to 0.

@@ -55,14 +55,14 @@ TEST(NnueRecords, LinesBecomeRecordsThatDecodeToTheSamePosition) {
   EXPECT_EQ(Parsed("8/8/3k4/8/8/4K3/8/8 w - - | 0 | 0.5").result_white, 1);
 
   const char *refused[] = {
-      "8/8/3k4/8/8/8/8/8 w - - 0 1 | 0 | 0.5",            // no white king
-      "8/8/3k4/8/8/4K3/8/8/8 w - - 0 1 | 0 | 0.5",        // nine ranks
-      "9/8/3k4/8/8/4K3/8/8 w - - 0 1 | 0 | 0.5",          // nine files
-      "8/8/3k4/8/8/4K3/8/8 x - - 0 1 | 0 | 0.5",          // no side to move
-      "8/8/3k4/8/8/4K3/8/8 w - - 0 1 | 0 | 0.7",          // no result
-      "8/8/3k4/8/8/4K3/8/8 w - - 0 1 | 40000 | 0.5",      // a score beyond int16
-      "8/8/3k4/8/8/4K3/8/8 w - - 0 1 | 0",                // one field short
-      "8/8/3kX3/8/8/4K3/8/8 w - - 0 1 | 0 | 0.5",         // no piece letter
+      "8/8/3k4/8/8/8/8/8 w - - 0 1 | 0 | 0.5",        // no white king
+      "8/8/3k4/8/8/4K3/8/8/8 w - - 0 1 | 0 | 0.5",    // nine ranks
+      "9/8/3k4/8/8/4K3/8/8 w - - 0 1 | 0 | 0.5",      // nine files
+      "8/8/3k4/8/8/4K3/8/8 x - - 0 1 | 0 | 0.5",      // no side to move
+      "8/8/3k4/8/8/4K3/8/8 w - - 0 1 | 0 | 0.7",      // no result
+      "8/8/3k4/8/8/4K3/8/8 w - - 0 1 | 40000 | 0.5",  // a score beyond int16
+      "8/8/3k4/8/8/4K3/8/8 w - - 0 1 | 0",            // one field short
+      "8/8/3kX3/8/8/4K3/8/8 w - - 0 1 | 0 | 0.5",     // no piece letter
       "kkkkkkkk/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/KKKKKKKK w - - 0 1 | 0 | 1",
   };
   PACKED_POSITION r;
@@ -156,7 +156,8 @@ TEST(NnueNet, TheEnginesEvaluationOfTheFileMatchesTheFloatNetwork) {
       int perspective = side == 0 ? p.stm : p.stm ^ 1;
       for (int i = 0; i < 64; i++) {
         acc[i] = net.bf[i];
-        for (int j = 0; j < one.count; j++) acc[i] += net.w[NnueCodeFeature(perspective, one.code[j], one.square[j]) * 64 + i];
+        for (int j = 0; j < one.count; j++)
+          acc[i] += net.w[NnueCodeFeature(perspective, one.code[j], one.square[j]) * 64 + i];
         double v = std::fmin(std::fmax(acc[i], 0.0f), 1.0f);
         bound += std::fabs(net.o[side * 64 + i]) * unit + v * out + unit * out;
       }
@@ -164,8 +165,8 @@ TEST(NnueNet, TheEnginesEvaluationOfTheFileMatchesTheFloatNetwork) {
     EXPECT_LE(d, bound * 400 + 1) << "position " << &p - &positions[0];
   }
   EXPECT_LT(worst_back, 1.001);
-  printf("integer against float: worst %.3f cp, mean %.3f cp; against the read-back net: worst %.3f cp\n",
-         worst, total / positions.size(), worst_back);
+  printf("integer against float: worst %.3f cp, mean %.3f cp; against the read-back net: worst %.3f cp\n", worst,
+         total / positions.size(), worst_back);
   NnueNetFree(&net);
   NnueNetFree(&back);
   remove(path.c_str());

@@ -72,7 +72,9 @@ TEST(Notation, AllTextsOfAllLegalMovesReadBack) {
 }
 
 TEST(Notation, WrittenForms) {
-  struct { const char *fen, *move, *coord, *san, *file_form, *rank_form; } cases[] = {
+  struct {
+    const char *fen, *move, *coord, *san, *file_form, *rank_form;
+  } cases[] = {
       {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "b1d2", "b1d2", "Nbd2", "Nbd2", "N1d2"},
       {"4k3/8/8/R7/8/8/8/R3K3 w - -", "a1a3", "a1a3", "R1a3", "Raa3", "R1a3"},
       {"4k3/8/8/8/8/8/8/1N2K3 w - -", "b1d2", "b1d2", "Nd2", "Nbd2", "N1d2"},
@@ -109,11 +111,13 @@ TEST(Notation, WrittenForms) {
 }
 
 TEST(Notation, ReadingTypedMoves) {
-  struct { const char *fen, *text, *move; } cases[] = {
+  struct {
+    const char *fen, *text, *move;
+  } cases[] = {
       {fen_opn, "e4", "e2e4"},
       {fen_opn, "Nf3", "g1f3"},
-      {fen_opn, "Nf3+", "g1f3"},      // a check sign is ignored either way
-      {fen_opn, "nf3", nullptr},      // piece letters are capitals
+      {fen_opn, "Nf3+", "g1f3"},  // a check sign is ignored either way
+      {fen_opn, "nf3", nullptr},  // piece letters are capitals
       {fen_opn, "Nf3#", nullptr},
       {fen_opn, "g1f3", "g1f3"},
       {fen_opn, "Ngf3", "g1f3"},
@@ -131,7 +135,7 @@ TEST(Notation, ReadingTypedMoves) {
       {"4k3/8/8/8/8/8/8/4K2R w K -", "O-O", "e1g1"},
       {"4k3/8/8/8/8/8/8/4K2R w K -", "0-0", "e1g1"},
       {"4k3/8/8/8/8/8/8/4K2R w K -", "o-o", "e1g1"},
-      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "O-O", nullptr},   // not legal here
+      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "O-O", nullptr},  // not legal here
       {"4k3/8/8/8/8/8/8/4K2R w K -", "", nullptr},
   };
   for (auto &c : cases) {
@@ -139,9 +143,7 @@ TEST(Notation, ReadingTypedMoves) {
     int ok;
     MOVE got = Read(c.text, &ok);
     EXPECT_EQ(ok, c.move ? 1 : 0) << c.fen << " " << c.text;
-    if (c.move) {
-      EXPECT_EQ(got, M(c.move)) << c.fen << " " << c.text;
-    }
+    if (c.move) { EXPECT_EQ(got, M(c.move)) << c.fen << " " << c.text; }
   }
   // Two moves share "ed": refused, with a line saying so.
   Load("4k3/3p4/4P3/3p4/4P3/8/8/4K3 w - -");
@@ -165,12 +167,14 @@ TEST(Notation, ReadingGameFileMoves) {
   // squares with the rook on g1.
   const char *king_b1 = "4k3/8/8/8/8/8/8/RK5R w HA -";
   const char *king_f1 = "4k3/8/8/8/8/8/8/4NKR1 w G -";
-  struct { const char *fen, *token, *game, *typed; } cases[] = {
+  struct {
+    const char *fen, *token, *game, *typed;
+  } cases[] = {
       {pinned, "Nd3", "c1d3", nullptr},
       {pinned, "Nd3+", "c1d3", nullptr},
       {pinned, "Ncd3", "c1d3", "c1d3"},
-      {pinned, "Nxd3", nullptr, nullptr},          // "x" on an empty square
-      {free_knights, "Nd3", nullptr, nullptr},     // two knights fit: no guess
+      {pinned, "Nxd3", nullptr, nullptr},       // "x" on an empty square
+      {free_knights, "Nd3", nullptr, nullptr},  // two knights fit: no guess
       {free_knights, "Ned3", "e5d3", "e5d3"},
       // Three queens reach f8: only both squares name one, and that is
       // the queen's own algebraic text, so it is typed too.

@@ -15,20 +15,19 @@ TEST(Packed, BytesOfOneRecord) {
   p->fifty = 7;
   PACKED_POSITION r;
   PackPosition(p, -123, 2, 300, &r);
-  const uint8_t expected[32] = {
-      0x90, 0, 0, 0, 0, 0, 0, 0x10,  // e1, h1 and e8
-      0x46, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // K, R, then k (8 + 6)
-      0x85, 0xFF,                    // -123
-      2, 1, 7, 255, 0, 0};           // white won, black to move, fifty 7, ply capped
+  const uint8_t expected[32] = {0x90, 0,    0, 0,   0, 0, 0, 0x10,                          // e1, h1 and e8
+                                0x46, 0x0E, 0, 0,   0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0,  // K, R, then k (8 + 6)
+                                0x85, 0xFF,                                                 // -123
+                                2,    1,    7, 255, 0, 0};  // white won, black to move, fifty 7, ply capped
   for (int i = 0; i < 32; i++) EXPECT_EQ(r.bytes[i], expected[i]) << "byte " << i;
 }
 
 TEST(Packed, PositionsRoundTrip) {
   const char *fens[] = {
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",   // 32 pieces, every nibble used
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",  // 32 pieces, every nibble used
       "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R b - - 3 9",
-      "1QQQ4/8/8/8/8/8/6k1/K6q w - - 0 1",                       // promoted pieces
-      "8/8/8/8/8/8/8/K6k b - - 99 1",                           // two kings, corners
+      "1QQQ4/8/8/8/8/8/6k1/K6q w - - 0 1",  // promoted pieces
+      "8/8/8/8/8/8/8/K6k b - - 99 1",       // two kings, corners
       "7k/P7/8/8/8/8/p7/K7 w - - 0 1",
   };
   int fifty = 0;

@@ -36,7 +36,9 @@ TEST(Position, RoundTripsOverVariedPositions) {
 }
 
 TEST(Position, TextVariants) {
-  struct { const char *text, *fen; } cases[] = {
+  struct {
+    const char *text, *fen;
+  } cases[] = {
       // Move counters and EPD operations are ignored.
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 12 40", fen_opn},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4; id \"x\";", fen_opn},
@@ -71,14 +73,24 @@ TEST(Position, TextVariants) {
 // rook's, else as files. Standard squares keep standard chess whatever the
 // field says; a king or rook elsewhere brings the Chess960 rules.
 TEST(Position, CastlingFields) {
-  struct { const char *text, *fen; int chess960; uint8_t rooks[4]; } cases[] = {
+  struct {
+    const char *text, *fen;
+    int chess960;
+    uint8_t rooks[4];
+  } cases[] = {
       {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1",
-       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -", 1, {6, 4, 62, 60}},
+       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -",
+       1,
+       {6, 4, 62, 60}},
       {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -",
-       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -", 1, {6, 4, 62, 60}},
+       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq -",
+       1,
+       {6, 4, 62, 60}},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha -", fen_opn, 0, {7, 0, 63, 56}},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HQkA -",
-       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk -", 0, {7, 0, 63, 56}},
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk -",
+       0,
+       {7, 0, 63, 56}},
       // A third rook: the inner one is named by its file, the outer one by K.
       {"4k3/8/8/8/8/8/8/R3K1RR w G -", "4k3/8/8/8/8/8/8/R3K1RR w G -", 1, {6, 0, 63, 56}},
       {"4k3/8/8/8/8/8/8/R3K1RR w GA -", "4k3/8/8/8/8/8/8/R3K1RR w GA -", 1, {6, 0, 63, 56}},
@@ -116,16 +128,16 @@ TEST(Position, CastlingFields) {
 
 TEST(Position, MalformedTextIsRefusedAndThePositionStays) {
   const char *refused[] = {
-      "4k3/8/8/8/8/8/8/8/4K3 w - -",          // nine ranks
-      "4k3/8/8/8/8/8/8/4K3/ w - -",           // a ninth rank begun
-      "4k3/8/8/8/8/8/8/4K2RR w - -",          // a piece past file h
-      "4k3/8/8/8/8/8/8/8 w - -",              // no white king
-      "4k3/8/8/8/8/8/8/3KK3 w - -",           // two white kings
-      "4k3/8/8/8/8/8/8/4K2p w - -",           // pawn on the first rank
-      "3Pk3/8/8/8/8/8/8/4K3 w - -",           // pawn on the last rank
-      "",                                      // nothing at all
-      "QQQQQQQQ/QQ2k3/8/8/8/8/8/4K3 w - -",   // ten queens
-      "4k3/4R3/8/8/8/8/8/4K3 w - -",          // black, not to move, in check
+      "4k3/8/8/8/8/8/8/8/4K3 w - -",         // nine ranks
+      "4k3/8/8/8/8/8/8/4K3/ w - -",          // a ninth rank begun
+      "4k3/8/8/8/8/8/8/4K2RR w - -",         // a piece past file h
+      "4k3/8/8/8/8/8/8/8 w - -",             // no white king
+      "4k3/8/8/8/8/8/8/3KK3 w - -",          // two white kings
+      "4k3/8/8/8/8/8/8/4K2p w - -",          // pawn on the first rank
+      "3Pk3/8/8/8/8/8/8/4K3 w - -",          // pawn on the last rank
+      "",                                    // nothing at all
+      "QQQQQQQQ/QQ2k3/8/8/8/8/8/4K3 w - -",  // ten queens
+      "4k3/4R3/8/8/8/8/8/4K3 w - -",         // black, not to move, in check
   };
   for (const char *text : refused) {
     POSITION *p = Load("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");

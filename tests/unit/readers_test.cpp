@@ -25,12 +25,15 @@ static bool HistoryIsWhole(const POSITION *game, std::string *why) {
 // every position of the game's history must then carry the keys its board
 // gives (the repetition check compares them).
 TEST(FuzzFindings, CommandLinesKeepTheGameHistoryWhole) {
-  struct { int protocol; std::vector<const char *> lines; } cases[] = {
+  struct {
+    int protocol;
+    std::vector<const char *> lines;
+  } cases[] = {
       // A new table size draws new keys; the game played before it kept
       // the old ones.
       {PROTOCOL_UCI, {"position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6", "setoption name Hash value 2"}},
-      {PROTOCOL_UCI, {"position startpos moves e2e4 e7e5", "setoption name Hash value 1",
-                      "setoption name Hash value 3"}},
+      {PROTOCOL_UCI,
+       {"position startpos moves e2e4 e7e5", "setoption name Hash value 1", "setoption name Hash value 3"}},
       {PROTOCOL_CONSOLE, {"e4", "e5", "uci", "setoption name Hash value 2"}},
   };
   for (auto &c : cases) {

@@ -91,7 +91,7 @@ TEST_F(Table, ReplacementKeepsDeepSlotsOfThisSearchOnly) {
   EXPECT_EQ(HashMove(Probe(p).data), M("e2e4"));
   StoreTTable(p, 1, 8, M("c2c4"), 20, BOUND_EXACT);  // within 2 plies: replaces
   EXPECT_EQ(HashMove(Probe(p).data), M("c2c4"));
-  PBlock.best_depth = 20;                              // far behind the current result: replaced
+  PBlock.best_depth = 20;  // far behind the current result: replaced
   StoreTTable(p, 1, 2, M("g1f3"), 20, BOUND_EXACT);
   EXPECT_EQ(HashMove(Probe(p).data), M("g1f3"));
 }
@@ -157,7 +157,11 @@ TEST(TableSize, ZeroMegabytesIsNeverUsed) {
 // ------------------------------------------------------------ searches
 
 TEST(Search, MatesAreFoundWithTheirDistance) {
-  struct { const char *fen; int depth, score; const char *move; } cases[] = {
+  struct {
+    const char *fen;
+    int depth, score;
+    const char *move;
+  } cases[] = {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 3, 9998, "a1a8"},
       {"4k3/8/3K4/8/8/8/8/R7 w - -", 5, 9996, nullptr},
       {"1r6/4b2k/1q1pNrpp/p2Pp3/4P3/1P1R3Q/5PPP/5RK1 w - -", 5, 9996, "h3h6"},
@@ -170,9 +174,7 @@ TEST(Search, MatesAreFoundWithTheirDistance) {
     ClearTTable();
     RESULT r = SearchTo(c.fen, c.depth);
     EXPECT_EQ(r.score, c.score) << c.fen;
-    if (c.move) {
-      EXPECT_EQ(r.move, M(c.move)) << c.fen;
-    }
+    if (c.move) { EXPECT_EQ(r.move, M(c.move)) << c.fen; }
   }
 }
 
@@ -254,9 +256,7 @@ TEST(Search, LinesEndWhereTheFiftyMoveRuleDraws) {
     }
     EXPECT_GE(length, 1) << c.fen << " " << c.fifty;
     EXPECT_LE(length, c.longest) << c.fen << " " << c.fifty;
-    if (c.longest == MAX_PLY) {
-      EXPECT_GE(length, 4) << c.fen << " " << c.fifty;
-    }
+    if (c.longest == MAX_PLY) { EXPECT_GE(length, 4) << c.fen << " " << c.fifty; }
   }
 }
 

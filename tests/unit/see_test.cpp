@@ -4,7 +4,12 @@
 static int Sq(const char *name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
 TEST(StaticExchange, Cases) {
-  struct { const char *fen; int side; const char *from, *to; int value; } cases[] = {
+  struct {
+    const char *fen;
+    int side;
+    const char *from, *to;
+    int value;
+  } cases[] = {
       // Knight takes a pawn defended by a pawn: forced it loses, chosen it is declined.
       {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - -", WHITE, "f3", "e5", 100 - 325},
       {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - -", WHITE, nullptr, "e5", 0},
@@ -36,8 +41,11 @@ TEST(StaticExchange, Cases) {
 }
 
 TEST(StaticExchange, MoveIsSafe) {
-  struct { const char *fen, *move; int safe; } cases[] = {
-      {"4k3/8/3p4/8/8/5N2/8/4K3 w - -", "f3e5", 0},    // onto a pawn-guarded square
+  struct {
+    const char *fen, *move;
+    int safe;
+  } cases[] = {
+      {"4k3/8/3p4/8/8/5N2/8/4K3 w - -", "f3e5", 0},  // onto a pawn-guarded square
       {"4k3/8/8/8/8/5N2/8/4K3 w - -", "f3e5", 1},
       {"4k3/8/3p4/4b3/8/5N2/8/4K3 w - -", "f3e5", 1},  // knight takes bishop: an even trade
       {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - -", "f3e5", 0},  // knight for a defended pawn

@@ -42,8 +42,8 @@ struct TARGET_CASE {
   const char *name;
   int protocol, level_moves, moves_to_go, ply, ponder;
   double white, black, increment, level_time;
-  double target;       // expected target time
-  int moves_to_go_out; // expected moves_to_go afterwards, -1: not looked at
+  double target;        // expected target time
+  int moves_to_go_out;  // expected moves_to_go afterwards, -1: not looked at
 };
 
 TEST_F(Clock, TargetTimeTable) {
@@ -90,9 +90,7 @@ TEST_F(Clock, TargetTimeTable) {
     PBlock.target_time = -1;
     SetTargetTime();
     EXPECT_NEAR(PBlock.target_time, c.target, 1e-9);
-    if (c.moves_to_go_out >= 0) {
-      EXPECT_EQ(PBlock.moves_to_go, c.moves_to_go_out);
-    }
+    if (c.moves_to_go_out >= 0) { EXPECT_EQ(PBlock.moves_to_go, c.moves_to_go_out); }
   }
 }
 
@@ -114,17 +112,17 @@ TEST_F(Clock, FixedTimeSetsTheMoversClockOnly) {
 // best move is e2e4; a thread's move is either that one or d2d4.
 struct POLL_CASE {
   const char *name;
-  int level_moves;      // 0: 60 s sudden death, target 60 / 37 x 1.1; 1: fixed 5 s
-  int mode;             // search_mode
+  int level_moves;  // 0: 60 s sudden death, target 60 / 37 x 1.1; 1: fixed 5 s
+  int mode;         // search_mode
   double elapsed;
   int best_depth, best_score;
-  int t1_other;         // thread 1 is on another move than the published one
-  int t1_score;         // thread 1's best_score
-  int t2_score;         // a second thread on another move; 0 for none
-  int last_score;       // depth_score[last_depth]
+  int t1_other;    // thread 1 is on another move than the published one
+  int t1_score;    // thread 1's best_score
+  int t2_score;    // a second thread on another move; 0 for none
+  int last_score;  // depth_score[last_depth]
   int change_depth;
   int easy;
-  int stop;             // expected stop_search afterwards
+  int stop;  // expected stop_search afterwards
 };
 
 class Poll : public Clock {

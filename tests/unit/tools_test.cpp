@@ -34,9 +34,7 @@ class ToolsDir : public testing::Test {
     std::string command = std::string("rm -rf ") + dir;
     ASSERT_EQ(system(command.c_str()), 0);
   }
-  static void Write(const char *name, const std::string &text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
+  static void Write(const char *name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
   static std::vector<std::string> Lines(const char *name) {
     std::ifstream in(name);
     std::vector<std::string> lines;
@@ -63,22 +61,26 @@ class ToolsDir : public testing::Test {
 // ------------------------------------------------------------ comments
 
 TEST(PgnComments, ScoreOfEachCommentForm) {
-  struct { const char *text; int black; int score; } cases[] = {
+  struct {
+    const char *text;
+    int black;
+    int score;
+  } cases[] = {
       {"+0.35/14 2.1s", 0, 35},
       {"-1.20/9", 0, -120},
-      {"-1.20/9", 1, -120},             // already the mover's view
+      {"-1.20/9", 1, -120},  // already the mover's view
       {"book", 0, 0},
       {" 1.0s, book move ", 1, 0},
-      {" -0.22/4 2.7s ", 1, -22},       // the match-runner form, blank first
+      {" -0.22/4 2.7s ", 1, -22},  // the match-runner form, blank first
       {"\t+1.05/3", 0, 105},
-      {"0.29/7", 0, 29},                // not 28: decimal, not binary, hundredths
-      {"eval 50, depth 12", 1, -50},    // White's view, turned for Black
+      {"0.29/7", 0, 29},              // not 28: decimal, not binary, hundredths
+      {"eval 50, depth 12", 1, -50},  // White's view, turned for Black
       {"eval 50, depth 12", 0, 50},
       {"eval -35, depth 4", 1, 35},
       {"eval , depth 4", 0, -29999},
       {"+M5/10", 0, -29999},
       {"-M3/7", 1, -29999},
-      {"+400.00/20", 0, 9999},          // held, never wrapped through 16 bits
+      {"+400.00/20", 0, 9999},  // held, never wrapped through 16 bits
       {"-400.00/20", 1, -9999},
       {"eval 70000,", 1, -9999},
       {"1.2s", 0, -29999},
@@ -98,8 +100,8 @@ TEST_F(ToolsDir, CommentsAreTiedToTheirMoves) {
                  "7... Kd7 {eval 40, depth 3} 8. Kd2 {eval 40, depth 3} *\n",
                  3, &printed),
             1);
-  std::vector<std::string> expected = {"bm e4; ce 35;",  "bm e5; ce -20;", "bm Nf3; ce 30;", "bm Nc6; ce -20;",
-                                       "bm Bb5; ce 0;",  "bm Kd7; ce -40;", "bm Kd2; ce 40;"};
+  std::vector<std::string> expected = {"bm e4; ce 35;", "bm e5; ce -20;",  "bm Nf3; ce 30;", "bm Nc6; ce -20;",
+                                       "bm Bb5; ce 0;", "bm Kd7; ce -40;", "bm Kd2; ce 40;"};
   EXPECT_EQ(MovesAndScores(), expected);
   auto lines = Lines("tmp.epd");
   ASSERT_GE(lines.size(), 6u);
@@ -137,9 +139,9 @@ TEST_F(ToolsDir, ALongTokenEndsTheReplay) {
 TEST_F(ToolsDir, AnUnclosedCommentEndsWithItsGame) {
   std::string printed;
   std::string open_comment = "{+0.10/3 " + std::string(3000, 'z') + "\n e5 2. Nf3\n\n";
-  ASSERT_EQ(Scan("[Event \"a\"]\n\n1. e4 " + open_comment + "[Event \"b\"]\n\n1. d4 {+0.10/3} d5 {-0.10/3} *\n", 3,
-                 &printed),
-            1);
+  ASSERT_EQ(
+      Scan("[Event \"a\"]\n\n1. e4 " + open_comment + "[Event \"b\"]\n\n1. d4 {+0.10/3} d5 {-0.10/3} *\n", 3, &printed),
+      1);
   std::vector<std::string> expected = {"bm e4; ce -10000;", "bm d4; ce 10;", "bm d5; ce -10;"};
   EXPECT_EQ(MovesAndScores(), expected);
   EXPECT_EQ(printed, "games= 2, positions= 3\n");
@@ -187,21 +189,18 @@ static std::string MarkGame(const char *result, int i, int s, int d1, int d3) {
 }
 
 TEST_F(ToolsDir, SuspiciousMovesAreMarkedAtTheThresholds) {
-  struct { const char *result; int i, s, d1, d3; bool marked; } cases[] = {
-      {"1/2-1/2", 6, 0, 41, 51, true},     // six plies from the start
-      {"1/2-1/2", 5, 0, 41, 51, false},
-      {"1/2-1/2", 8, 0, 41, 51, true},     // six plies from the end
-      {"1/2-1/2", 9, 0, 41, 51, false},
-      {"1/2-1/2", 6, 0, 40, 51, false},
-      {"1/2-1/2", 6, 0, 41, 50, false},
-      {"1/2-1/2", 6, -149, 41, 51, true},
-      {"1/2-1/2", 6, -150, 41, 51, false},
-      {"1/2-1/2", 6, 149, 41, 51, true},
-      {"1/2-1/2", 6, 150, 41, 51, false},
-      {"1/2-1/2", 6, 0, 41, 1000, false},  // a neighbour's score beyond 999
-      {"1-0", 6, 0, 41, 51, false},        // the winner's own move
-      {"1-0", 7, 0, 41, 51, true},
-      {"0-1", 7, 0, 41, 51, false},
+  struct {
+    const char *result;
+    int i, s, d1, d3;
+    bool marked;
+  } cases[] = {
+      {"1/2-1/2", 6, 0, 41, 51, true},                                      // six plies from the start
+      {"1/2-1/2", 5, 0, 41, 51, false},   {"1/2-1/2", 8, 0, 41, 51, true},  // six plies from the end
+      {"1/2-1/2", 9, 0, 41, 51, false},   {"1/2-1/2", 6, 0, 40, 51, false},    {"1/2-1/2", 6, 0, 41, 50, false},
+      {"1/2-1/2", 6, -149, 41, 51, true}, {"1/2-1/2", 6, -150, 41, 51, false}, {"1/2-1/2", 6, 149, 41, 51, true},
+      {"1/2-1/2", 6, 150, 41, 51, false}, {"1/2-1/2", 6, 0, 41, 1000, false},  // a neighbour's score beyond 999
+      {"1-0", 6, 0, 41, 51, false},                                            // the winner's own move
+      {"1-0", 7, 0, 41, 51, true},        {"0-1", 7, 0, 41, 51, false},
   };
   for (auto &c : cases) {
     std::string printed;
@@ -237,8 +236,11 @@ TEST_F(ToolsDir, TheGamesAreWrittenMoveByMove) {
 // ------------------------------------------------------------ tuner
 
 TEST(TunerArithmetic, StepsAndChanges) {
-  struct { int p; double s; int d; } steps[] = {{0, 0.51, 1}, {100, 2.51, 3}, {-100, 2.51, 3}, {-25, 1.01, 1},
-                                              {1000, 20.51, 21}};
+  struct {
+    int p;
+    double s;
+    int d;
+  } steps[] = {{0, 0.51, 1}, {100, 2.51, 3}, {-100, 2.51, 3}, {-25, 1.01, 1}, {1000, 20.51, 21}};
   for (auto &c : steps) {
     double s;
     EXPECT_EQ(TuneStep(c.p, &s), c.d) << c.p;
@@ -281,8 +283,7 @@ TEST(MseTuner, KFitsTheCurveAndScaleDoesNotPay) {
   // Runs of MSE_HELD_OUT_RUN positions: the tenth run of every ten.
   int run = MSE_HELD_OUT_RUN, big = 100000;
   EXPECT_TRUE(MseHeldOut(9 * run, big) && MseHeldOut(10 * run - 1, big) && MseHeldOut(19 * run, big));
-  EXPECT_FALSE(MseHeldOut(0, big) || MseHeldOut(9 * run - 1, big) || MseHeldOut(10 * run, big) ||
-               MseHeldOut(9, big));
+  EXPECT_FALSE(MseHeldOut(0, big) || MseHeldOut(9 * run - 1, big) || MseHeldOut(10 * run, big) || MseHeldOut(9, big));
   // A set of fewer than ten runs holds a tenth of itself out in shorter
   // runs: from the smallest set the tuner takes, none is left without.
   for (int size = MSE_HELD_OUT_EVERY; size <= 12 * run; size++) {
