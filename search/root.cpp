@@ -327,10 +327,19 @@ static void SearchRootMoves(THREAD_BLOCK *block, int depth, int pv_index) {
       return;
     }
     // A weaker level's budget is the whole search's, helpers included; the
-    // lines of its last whole iteration stand.
+    // lines of its last whole iteration stand. Helpers can spend a small
+    // budget before the main thread has finished its first iteration: they
+    // then wait for it, and the search ends once it has, so that it always
+    // answers with a whole line.
     if (PBlock.strength_nodes && SearchNodes() >= (uint64_t)PBlock.strength_nodes) {
-      AtomicStore(PBlock.stop_search, STOP_NORMAL);
-      return;
+      if (AtomicLoad(PBlock.last_depth) >= 1) {
+        AtomicStore(PBlock.stop_search, STOP_NORMAL);
+        return;
+      }
+      if (r.t >= 2) {
+        while (!AtomicLoad(PBlock.stop_search) && AtomicLoad(PBlock.last_depth) < 1) SleepMs(1);
+        return;
+      }
     }
   }
   CheckEasyMove(&r, best);
