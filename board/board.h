@@ -254,6 +254,9 @@ void RemovePiece(POSITION *p, int sq);
 // every right belongs to the outermost rook of its side, else by the
 // rooks' files (HAha).
 void MakeEPD(const POSITION *p, char *out);
+// The piece placement field of a FEN from piece codes by square (0 empty);
+// returns the end of what it wrote (no terminator).
+char *WriteFenBoard(const uint8_t board[64], char *out);
 // Recomputes everything derived from the board from scratch; returns 0 and
 // names the first broken invariant in *what when the record disagrees.
 int CheckPosition(const POSITION *p, const char **what);

@@ -217,12 +217,12 @@ int SetPosition(POSITION *p, const char *text, int chess960) {
   return 1;
 }
 
-void MakeEPD(const POSITION *p, char *out) {
+char *WriteFenBoard(const uint8_t board[64], char *out) {
   char *o = out;
   for (int r = 7; r >= 0; r--) {
     int empty = 0;
     for (int f = 0; f < 8; f++) {
-      int code = p->board[r * 8 + f];
+      int code = board[r * 8 + f];
       if (!code) {
         empty++;
         continue;
@@ -234,6 +234,11 @@ void MakeEPD(const POSITION *p, char *out) {
     if (empty) *o++ = (char)('0' + empty);
     if (r) *o++ = '/';
   }
+  return o;
+}
+
+void MakeEPD(const POSITION *p, char *out) {
+  char *o = WriteFenBoard(p->board, out);
   *o++ = ' ';
   *o++ = p->stm ? 'b' : 'w';
   *o++ = ' ';

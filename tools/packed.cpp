@@ -58,27 +58,9 @@ int UnpackPosition(const PACKED_POSITION *in, UNPACKED_POSITION *out) {
 }
 
 void UnpackedFen(const UNPACKED_POSITION *u, char *out) {
-  char board[64];
+  uint8_t board[64];
   memset(board, 0, sizeof board);
-  for (int i = 0; i < u->count; i++) {
-    int code = u->code[i];
-    board[u->square[i]] = PieceColour(code) ? bchar[PieceType(code)] : wchar[PieceType(code)];
-  }
-  char *o = out;
-  for (int r = 7; r >= 0; r--) {
-    int empty = 0;
-    for (int f = 0; f < 8; f++) {
-      char c = board[r * 8 + f];
-      if (!c) {
-        empty++;
-        continue;
-      }
-      if (empty) *o++ = (char)('0' + empty);
-      empty = 0;
-      *o++ = c;
-    }
-    if (empty) *o++ = (char)('0' + empty);
-    if (r) *o++ = '/';
-  }
+  for (int i = 0; i < u->count; i++) board[u->square[i]] = u->code[i];
+  char *o = WriteFenBoard(board, out);
   sprintf(o, " %c - - %d %d", u->stm ? 'b' : 'w', u->fifty, u->ply / 2 + 1);
 }
