@@ -35,8 +35,11 @@ inline size_t NnueFileBytes(int n) {
 // "Use NNUE". Both change only while no search runs.
 const NNUE_NET *NnueNet();
 extern int nnue_enabled;
+// The evaluation of the playing level of the search in force, which
+// overrides "Use NNUE": -1 none (the option holds), 0 built-in, 1 net.
+extern int nnue_level;
 // Whether Evaluate uses the net.
-inline bool NnueInUse() { return nnue_enabled && NnueNet(); }
+inline bool NnueInUse() { return (nnue_level < 0 ? nnue_enabled : nnue_level) && NnueNet(); }
 
 // The net built into the program (eval/net_embedded.cpp, written by
 // scripts/embed_net.py from a file of nets/).

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 int nnue_enabled = 0;
+int nnue_level = -1;
 
 // Two nets: the one in force and the one being read, so that a file
 // refused halfway leaves the net in force untouched.

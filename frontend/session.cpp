@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "book/book.h"
+#include "eval/nnue.h"
 #include "eval/paramfile.h"
 #include "frontend/display.h"
 #include "frontend/session.h"
@@ -229,6 +230,8 @@ static void SelfPlayStep() {
 
 void CompleteSearch() {
   Report();
+  // Between searches the option says which evaluation is in force.
+  nnue_level = -1;
   if (selfplay) SelfPlayStep();
   AtomicStore(PBlock.search_mode, SEARCH_NONE);
 }

@@ -188,8 +188,9 @@ static void SetElo(const UCI_OPTION &o, const char *value) {
   int elo;
   if (!SpinValue(o, value, &elo)) return;
   PBlock.uci_elo = (int16_t)elo;
-  ShowMessageF("info string UCI_Elo set to %d: %lld nodes a move", PBlock.uci_elo,
-               (long long)StrengthOfElo(PBlock.uci_elo).nodes);
+  STRENGTH s = StrengthOfElo(PBlock.uci_elo);
+  ShowMessageF("info string UCI_Elo set to %d: %lld nodes a move%s", PBlock.uci_elo, (long long)s.nodes,
+               s.net ? ", with the net" : "");
 }
 
 // A parameter file over the built-in defaults; empty restores them.

@@ -4,21 +4,28 @@
 #include <cmath>
 #include <cstdlib>
 #include "board/constants.h"
+#include "eval/eval.h"
+#include "eval/nnue.h"
 #include "records/control.h"
 #include "search/strength.h"
 
-// The levels measured in games, weakest first: the node budget of a move
-// and the margin in centipawns. Between two of them the budget grows by
-// the same factor for every step of Elo (every doubling of a search buys
-// about the same strength) and the margin shrinks in proportion.
+// The levels measured in games, weakest first: the node budget of a move,
+// the margin in centipawns and the evaluation. Between two of them the
+// budget grows by the same factor for every step of Elo (every doubling
+// of a search buys about the same strength) and the margin shrinks in
+// proportion. The built-in evaluation's full strength falls short of the
+// top levels, so they play with the net: at 2200 both evaluations have a
+// point, the net's with the budget at which it plays as strong as the
+// built-in one there, and a level above 2200 plays with the net.
 struct STRENGTH_POINT {
   int elo;
   double nodes;
   int margin;
+  int net;
 };
 static const STRENGTH_POINT StrengthPoints[] = {
-    {ELO_LOWEST, 1700, 110}, {1500, 4750, 86},  {1750, 11000, 58},
-    {2000, 160000, 15},      {2200, 500000, 8}, {ELO_HIGHEST, 4000000, 0},
+    {ELO_LOWEST, 1700, 110, 0}, {1500, 4750, 86, 0},  {1750, 11000, 58, 0},         {2000, 160000, 15, 0},
+    {2200, 500000, 8, 0},       {2200, 150000, 8, 1}, {ELO_HIGHEST, 4000000, 0, 1},
 };
 
 STRENGTH StrengthOfElo(int elo) {
@@ -31,6 +38,7 @@ STRENGTH StrengthOfElo(int elo) {
   s.margin = (int)std::lround(a->margin + (b->margin - a->margin) * t);
   // Without a margin only the best line is ever played: one line is enough.
   s.lines = s.margin > 0 ? 4 : 0;
+  s.net = b->net;
   return s;
 }
 
@@ -42,6 +50,17 @@ static double ThinkingTime() {
   return PBlock.target_time * (0.5 + 0.5 * (rand() % 1000) / 1000.0);
 }
 
+// A level plays with the evaluation it was measured with, whatever "Use
+// NNUE" says; the caches keep one evaluation's scores, so they are
+// emptied when a search evaluates otherwise than the one before.
+static void PutEvaluationInForce(int level_net) {
+  static int last_net = -1;
+  nnue_level = level_net;
+  int net = NnueInUse();
+  if (last_net >= 0 && net != last_net) ClearEvalCaches();
+  last_net = net;
+}
+
 void PrepareStrength() {
   PBlock.report_after = 0;
   // A search for a mate is a question about the position, not a game:
@@ -50,9 +69,11 @@ void PrepareStrength() {
     PBlock.strength_nodes = 0;
     PBlock.strength_margin = 0;
     PBlock.strength_lines = 0;
+    PutEvaluationInForce(-1);
     return;
   }
   STRENGTH s = StrengthOfElo(PBlock.uci_elo);
+  PutEvaluationInForce(s.net);
   PBlock.strength_nodes = s.nodes;
   PBlock.strength_margin = (int16_t)s.margin;
   PBlock.strength_lines = (int16_t)std::min(s.lines, (int)STRENGTH_MAX_LINES);

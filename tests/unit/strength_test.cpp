@@ -1,6 +1,7 @@
 // Weaker levels: the settings each Elo gets, and the pick among the best
 // root lines.
 #include <vector>
+#include "eval/nnue.h"
 #include "search/strength.h"
 #include "tests/unit/common.h"
 
@@ -35,13 +36,23 @@ TEST(Strength, HigherLevelsSearchMoreAndStrayLess) {
   STRENGTH previous = StrengthOfElo(ELO_LOWEST);
   EXPECT_GT(previous.margin, 0);
   EXPECT_GE(previous.lines, 2);
+  EXPECT_EQ(previous.net, 0);
   for (int elo = ELO_LOWEST + 25; elo <= ELO_HIGHEST; elo += 25) {
     STRENGTH s = StrengthOfElo(elo);
-    EXPECT_GT(s.nodes, previous.nodes) << elo;
+    // The levels pass to the net once, above 2200, with a smaller budget
+    // (the net is stronger at the same count); with one evaluation a
+    // higher level searches more.
+    EXPECT_EQ(s.net, elo > 2200) << elo;
+    if (s.net == previous.net) {
+      EXPECT_GT(s.nodes, previous.nodes) << elo;
+    } else {
+      EXPECT_LT(s.nodes, previous.nodes) << elo;
+    }
     EXPECT_LE(s.margin, previous.margin) << elo;
     EXPECT_LE(s.lines, STRENGTH_MAX_LINES);
     previous = s;
   }
+  EXPECT_EQ(StrengthOfElo(2201).margin, StrengthOfElo(2200).margin);
   // The strongest level plays only its best line; levels outside the range
   // are its ends.
   EXPECT_EQ(StrengthOfElo(ELO_HIGHEST).margin, 0);
@@ -69,6 +80,32 @@ TEST(Strength, FullStrengthHasNoBudget) {
   PBlock.mate_moves = 0;
   PBlock.limit_strength = 0;
   PrepareStrength();
+}
+
+// A level plays with the evaluation it was measured with, whatever "Use
+// NNUE" says; at full strength and in a mate search the option holds.
+TEST(Strength, LevelsChooseTheirEvaluation) {
+  struct {
+    int limit, elo, mate, option, net;
+  } cases[] = {
+      {1, ELO_LOWEST, 0, 1, 0},  {1, 2200, 0, 1, 0},       {1, 2201, 0, 0, 1},       {1, ELO_HIGHEST, 0, 0, 1},
+      {1, ELO_HIGHEST, 3, 0, 0}, {1, ELO_LOWEST, 3, 1, 1}, {0, ELO_LOWEST, 0, 1, 1}, {0, ELO_HIGHEST, 0, 0, 0},
+  };
+  char message[NNUE_MESSAGE];
+  if (!NnueNet()) { ASSERT_TRUE(NnueLoadEmbedded(message)) << message; }
+  for (const auto &c : cases) {
+    PBlock.limit_strength = c.limit;
+    PBlock.uci_elo = (int16_t)c.elo;
+    PBlock.mate_moves = c.mate;
+    nnue_enabled = c.option;
+    PrepareStrength();
+    EXPECT_EQ(NnueInUse(), c.net == 1) << c.limit << " " << c.elo << " " << c.mate << " " << c.option;
+  }
+  PBlock.limit_strength = 0;
+  PBlock.mate_moves = 0;
+  nnue_enabled = 0;
+  PrepareStrength();
+  EXPECT_FALSE(NnueInUse());
 }
 
 }  // namespace
