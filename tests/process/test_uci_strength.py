@@ -27,7 +27,7 @@ FAST = [p for p in PROGRAMS if p != "engine32"] or PROGRAMS
 
 INFO_NODES = re.compile(r"^info (?:multipv \d+ )?depth \d+ .* nodes (\d+) .* pv (\S+)")
 CLOCK = "go wtime 60000 btime 60000 winc 1000 binc 1000"
-ELO_REPLY = re.compile(r"^info string UCI_Elo set to (\d+): (\d+) nodes a move$")
+ELO_REPLY = re.compile(r"^info string UCI_Elo set to (\d+): (\d+) nodes a move(, with the net)?$")
 POSITIONS = [
     "position startpos",
     "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1",
@@ -193,6 +193,29 @@ class Strength(UciTest):
             self.assert_legal(POSITIONS[1], move, ponder)
             numbers = {l.split()[2] for l in got if l.startswith("info multipv")}
             self.assertEqual(numbers, {"1", "2"}, got)
+
+    def test_a_level_plays_with_the_evaluation_it_was_measured_with(self):
+        # Up to 2200 the built-in evaluation, above it the net, whatever
+        # "Use NNUE" says: a depth-6 search (far inside both budgets, same
+        # margin and lines) counts the same nodes with the option on or
+        # off, and other nodes at 2200 than at 2201.
+        position, go = POSITIONS[2], "go depth 6"
+        nodes = {}
+        for elo in (2200, 2201):
+            for use in ("false", "true"):
+                e = self.start(FAST[0])
+                with e:
+                    self.assertEqual(self.reply(e, "setoption name Use NNUE value " + use)[0][:25],
+                                     "info string Use NNUE set ")
+                    self.assertEqual(self.reply(e, "setoption name UCI_LimitStrength value true"),
+                                     ["info string UCI_LimitStrength set to 1"])
+                    got = self.reply(e, "setoption name UCI_Elo value %d" % elo)
+                    m = ELO_REPLY.match(got[0])
+                    self.assertTrue(m and bool(m.group(3)) == (elo > 2200), got)
+                    nodes[elo, use] = self.search(e, position, go)[3]
+        self.assertEqual(nodes[2200, "false"], nodes[2200, "true"], nodes)
+        self.assertEqual(nodes[2201, "false"], nodes[2201, "true"], nodes)
+        self.assertNotEqual(nodes[2200, "false"], nodes[2201, "false"], nodes)
 
     def test_with_the_limit_off_again_the_search_is_the_full_strength_one(self):
         position, go = POSITIONS[2], "go depth 9"
