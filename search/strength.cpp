@@ -25,7 +25,7 @@ struct STRENGTH_POINT {
 };
 static const STRENGTH_POINT StrengthPoints[] = {
     {ELO_LOWEST, 1700, 110, 0}, {1500, 4750, 86, 0},  {1750, 11000, 58, 0},         {2000, 160000, 15, 0},
-    {2200, 500000, 8, 0},       {2200, 275000, 8, 1}, {ELO_HIGHEST, 4000000, 0, 1},
+    {2200, 500000, 8, 0},       {2200, 150000, 8, 1}, {ELO_HIGHEST, 4000000, 0, 1},
 };
 
 STRENGTH StrengthOfElo(int elo) {

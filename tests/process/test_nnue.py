@@ -35,6 +35,12 @@ def embedded_name():
         return re.search(r'nnue_embedded_name\[\] = "([^"]+)"', f.read()).group(1)
 
 
+def embedded_width():
+    """The hidden width in the embedded net's header."""
+    with open(os.path.join(ROOT, "nets", embedded_name()), "rb") as f:
+        return struct.unpack_from("<I", f.read(8), 4)[0]
+
+
 class Net:
     """A net file read by the format's description, and its integer
     forward pass: an implementation independent of the engine's."""
@@ -215,7 +221,7 @@ class EvalFileOption(engines.ProgramTest):
                     self.assertEqual(search(e, MIDDLEGAME, 6), kept)
             # An empty value puts the embedded net back.
             self.assertEqual(between(e, "setoption name EvalFile value", "readyok"),
-                             ["info string net %s (embedded) in force, width 128" % embedded_name()])
+                             ["info string net %s (embedded) in force, width %d" % (embedded_name(), embedded_width())])
             self.assertNotEqual(search(e, MIDDLEGAME, 6), kept)
             self.assertEqual(e.quit(timeout=30), 0)
 

@@ -10,6 +10,7 @@ target time it computed from "info string ply= %d, trg_time= %0.3f sec".
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -27,6 +28,9 @@ UCI_ID = engines.UCI_ID
 # The name of the net built into the programs, as eval/net_embedded.cpp has it.
 with open(os.path.join(HERE, "..", "..", "eval", "net_embedded.cpp")) as _f:
     EMBEDDED_NET = re.search(r'nnue_embedded_name\[\] = "([^"]+)"', _f.read()).group(1)
+# Its hidden width, from the file's header.
+with open(os.path.join(HERE, "..", "..", "nets", EMBEDDED_NET), "rb") as _f:
+    EMBEDDED_WIDTH = struct.unpack_from("<I", _f.read(8), 4)[0]
 
 BESTMOVE = re.compile(r"^bestmove (\S+)(?: ponder (\S+))?$")
 TARGET = re.compile(r"^info string ply= (\d+), trg_time= (\d+\.\d{3}) sec$")
@@ -167,7 +171,7 @@ class Handshake(UciTest):
             ("setoption name Use NNUE value maybe",
              ['info string Use NNUE: "maybe" is neither true nor false, the value in force stays']),
             ("setoption name Use NNUE value TRUE",
-             ["info string Use NNUE set to 1, net %s, width 128" % EMBEDDED_NET]),
+             ["info string Use NNUE set to 1, net %s, width %d" % (EMBEDDED_NET, EMBEDDED_WIDTH)]),
             ("setoption name Use NNUE value False", ["info string Use NNUE set to 0"]),
             ("setoption name Log value untrue",
              ['info string Log: "untrue" is neither true nor false, the value in force stays']),
