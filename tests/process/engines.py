@@ -6,6 +6,7 @@ running "bench" and reading its lines.
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -16,6 +17,15 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from harness import (BUILD, DATA, PROGRAMS, ROOT, START_EPD, START_FEN, Engine,  # noqa: E402,F401
                      NoLine, Stockfish, command, find_stockfish, native_32bit_ok, programs,
                      scratch_dir, slowdown)
+
+
+def embedded_net():
+    """The name of the net built into the programs (as eval/net_embedded.cpp
+    has it) and its hidden width (from the file's header)."""
+    with open(os.path.join(ROOT, "eval", "net_embedded.cpp")) as f:
+        name = re.search(r'nnue_embedded_name\[\] = "([^"]+)"', f.read()).group(1)
+    with open(os.path.join(ROOT, "nets", name), "rb") as f:
+        return name, struct.unpack_from("<I", f.read(8), 4)[0]
 
 
 def run(program, text, args=(), cwd=None, timeout=60.0):

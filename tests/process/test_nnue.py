@@ -31,14 +31,11 @@ def fastest():
 
 
 def embedded_name():
-    with open(os.path.join(ROOT, "eval", "net_embedded.cpp")) as f:
-        return re.search(r'nnue_embedded_name\[\] = "([^"]+)"', f.read()).group(1)
+    return engines.embedded_net()[0]
 
 
 def embedded_width():
-    """The hidden width in the embedded net's header."""
-    with open(os.path.join(ROOT, "nets", embedded_name()), "rb") as f:
-        return struct.unpack_from("<I", f.read(8), 4)[0]
+    return engines.embedded_net()[1]
 
 
 class Net:

@@ -10,7 +10,6 @@ target time it computed from "info string ply= %d, trg_time= %0.3f sec".
 """
 import os
 import re
-import struct
 import subprocess
 import sys
 import time
@@ -25,12 +24,8 @@ import referee  # noqa: E402
 PROGRAMS = engines.programs()
 
 UCI_ID = engines.UCI_ID
-# The name of the net built into the programs, as eval/net_embedded.cpp has it.
-with open(os.path.join(HERE, "..", "..", "eval", "net_embedded.cpp")) as _f:
-    EMBEDDED_NET = re.search(r'nnue_embedded_name\[\] = "([^"]+)"', _f.read()).group(1)
-# Its hidden width, from the file's header.
-with open(os.path.join(HERE, "..", "..", "nets", EMBEDDED_NET), "rb") as _f:
-    EMBEDDED_WIDTH = struct.unpack_from("<I", _f.read(8), 4)[0]
+# The net built into the programs: its name and hidden width.
+EMBEDDED_NET, EMBEDDED_WIDTH = engines.embedded_net()
 
 BESTMOVE = re.compile(r"^bestmove (\S+)(?: ponder (\S+))?$")
 TARGET = re.compile(r"^info string ply= (\d+), trg_time= (\d+\.\d{3}) sec$")
