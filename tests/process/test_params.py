@@ -224,7 +224,9 @@ class MatchBetweenSets(engines.ProgramTest):
         write(cwd, "bad.txt", BAD_KNIGHTS)
         write(cwd, "same.txt", "# the defaults, named\npawn_value_op 80\n")
         path = os.path.join(cwd, "m.pgn")
-        games = 20
+        # 40 games: the bad set scores about 0.07 a game, so over 20 the
+        # good one fell to 0.8 now and then by chance alone.
+        games = 40
         with harness.Engine(program, ["-match", "m.pgn", "-params_a", "same.txt", "-params", "bad.txt"],
                             cwd=cwd) as e:
             deadline = time.time() + 900
