@@ -30,12 +30,8 @@ def fastest():
     return "engine64-popcnt" if "engine64-popcnt" in found else found[0]
 
 
-def embedded_name():
-    return engines.embedded_net()[0]
-
-
-def embedded_width():
-    return engines.embedded_net()[1]
+# The net built into the programs: its name and hidden width.
+EMBEDDED_NAME, EMBEDDED_WIDTH = engines.embedded_net()
 
 
 class Net:
@@ -124,7 +120,7 @@ class EmbeddedNet(engines.ProgramTest):
         r = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "embed_net.py"), "--check"],
                            capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        name = embedded_name()
+        name = EMBEDDED_NAME
         with open(os.path.join(ROOT, "nets", name), "rb") as f:
             data = f.read()
         self.assertEqual(name, "vorn-%s.nnue" % hashlib.sha256(data).hexdigest()[:12])
@@ -218,7 +214,7 @@ class EvalFileOption(engines.ProgramTest):
                     self.assertEqual(search(e, MIDDLEGAME, 6), kept)
             # An empty value puts the embedded net back.
             self.assertEqual(between(e, "setoption name EvalFile value", "readyok"),
-                             ["info string net %s (embedded) in force, width %d" % (embedded_name(), embedded_width())])
+                             ["info string net %s (embedded) in force, width %d" % (EMBEDDED_NAME, EMBEDDED_WIDTH)])
             self.assertNotEqual(search(e, MIDDLEGAME, 6), kept)
             self.assertEqual(e.quit(timeout=30), 0)
 
